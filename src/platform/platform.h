@@ -1,0 +1,113 @@
+// The operating-system services the record layer needs, with no OS types in sight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// An open file or console handle. Opaque to callers; kInvalidHandle means none.
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+/// A platform error, already sorted into the kinds the record layer tells apart.
+/// `code` is the platform's own number (errno or GetLastError), 0 for success.
+struct Error {
+  int code = 0;
+  explicit operator bool() const { return code != 0; }
+};
+
+/// The fixed reason text for an error, the same words on every platform for the
+/// causes the program can meet ("No such file or directory", "Permission denied",
+/// "Too many open files", "Read-only file system", "No space left on device"), and
+/// the system's own text for anything else.
+std::string errorText(Error error);
+
+/// True when a read failed only because the writing end of a pipe has gone away;
+/// such a failure counts as end of data.
+bool isBrokenPipe(Error error);
+
+enum class StdStream { Input, Output, Error };
+
+/// The process's standard handle, or kInvalidHandle when there is none.
+Handle stdHandle(StdStream stream);
+
+/// True when the handle is a character device (a terminal, the null device).
+bool isCharDevice(Handle handle);
+
+/// True when the handle is an interactive terminal. A character device that is not
+/// a terminal (the null device) reads and writes like a file.
+bool isTerminal(Handle handle);
+
+struct IoResult {
+  std::size_t count = 0;  ///< bytes moved
+  Error error;            ///< set when the request failed
+};
+
+/// One read request of up to `size` raw bytes; count 0 with no error is end of data.
+/// A keyboard interrupt makes a pending terminal read return early with error
+/// `kInterrupted` rather than restart it.
+IoResult readBytes(Handle handle, void* buffer, std::size_t size);
+
+/// One write request of `size` raw bytes with no line-end translation. A count below
+/// `size` with no error is a short write (a full disk on some systems).
+IoResult writeBytes(Handle handle, const void* data, std::size_t size);
+
+/// The error code a read returns when a keyboard interrupt cut it short.
+extern const int kInterrupted;
+
+enum class Access { ReadWrite, ReadOnly };
+
+struct OpenResult {
+  Handle handle = kInvalidHandle;
+  Error error;
+};
+
+/// Opens an existing file or creates it empty (ReadWrite), or opens it for reading
+/// only. Never truncates. A read-write connection to a regular file is exclusive:
+/// while it is held a second read-write open of the same file, from this process or
+/// another, fails with the "Permission denied" error. Character devices are shared.
+OpenResult openFile(const std::string& path, Access access);
+
+/// Closes a handle opened by openFile.
+Error closeFile(Handle handle);
+
+/// Sets the file position to `offset` from the start and cuts the file there.
+Error truncateAt(Handle handle, std::uint64_t offset);
+
+/// What a name denotes, without opening it.
+struct PathInfo {
+  bool exists = false;
+  bool isCharDevice = false;
+  bool isDirectory = false;
+  bool writable = false;  ///< meaningful only when exists
+};
+PathInfo inspectPath(const std::string& path);
+
+/// The absolute form of `path` (current directory joined with it), or nothing when
+/// it cannot be formed or would exceed the platform's path length limit.
+std::optional<std::string> absolutePath(const std::string& path);
+
+/// The value of the environment variable whose name equals `name` with ASCII letter
+/// case ignored; the first such variable when several differ only in case.
+std::optional<std::string> findEnvironment(std::string_view name);
+
+/// Installs handlers for the keyboard interrupts (Ctrl-C, and Ctrl-Break or its
+/// nearest counterpart). The callback runs in signal or console-control context:
+/// it may only set flags. The handler reports the event as handled.
+void installInterruptHandlers(void (*onInterrupt)());
+
+/// Round to nearest, double precision, all floating-point exceptions masked.
+void setFloatingPointEnvironment();
+
+/// Shows a message when standard output cannot take diagnostics: a message box where
+/// the platform has one, standard error otherwise.
+void showLastResortMessage(std::string_view text);
+
+/// Ends the process at once with `status`, running no destructors or handlers.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace platform

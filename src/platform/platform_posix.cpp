@@ -1,0 +1,2 @@
+// The platform interface on POSIX systems.
+#include "platform/platform.h"
