@@ -17,11 +17,11 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Only the first 19 significant digits take part in the value: they always fit 64 bits.
 constexpr int kMaxSignificantDigits = 19;
 
-// Beyond these decimal exponents of the 19-digit integer significand the value is out of
-// the double range whatever its digits: 1 * 10^309 overflows, and below 10^19 * 10^-344
-// lies under half the smallest subnormal.
+// From these decimal exponents of the 19-digit integer significand on, the value is out
+// of the normal double range whatever its digits: 1 * 10^309 overflows, and anything below
+// 10^19 * 10^-327 = 10^-308 lies under the smallest normal double.
 constexpr std::int64_t kOverflowExponent = 309;
-constexpr std::int64_t kUnderflowExponent = -344;
+constexpr std::int64_t kUnderflowExponent = -327;
 
 // Integers up to 2^53 and powers of ten up to 10^22 are exact doubles, so one
 // multiplication or division of them is rounded once, correctly; not where the
