@@ -162,7 +162,9 @@ TEST(FreeFormInteger, Table) {
     const ReadOutcome outcome = readFreeFormValue(h.reader, target);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(target, c.value);
-    if (c.error == ErrorCode::kIO09) EXPECT_EQ(outcome.argument, "end of file");
+    if (c.error == ErrorCode::kIO09) {
+      EXPECT_EQ(outcome.argument, "end of file");
+    }
   }
 }
 

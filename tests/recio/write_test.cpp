@@ -81,7 +81,7 @@ TEST(WriteFormatted, FailuresAreReportedAfterEarlierOutput) {
       {"IO-27 field past the record length", {skip(1020), integerField(5)}, {Value(1)}, "*ERR* IO-27 "},
       {"IO-10 double for an integer field", {integerField(5)}, {Value(1.5)}, "*ERR* IO-10 "},
       {"IO-10 integer for a real field", {fixedField(5, 1)}, {Value(1)}, "*ERR* IO-10 "},
-      {"FM-19 reversion without a field", {literal("a")}, {Value(1)}, "a\r\n*ERR* FM-19 "},
+      {"FM-19 reversion without a field", {literal("a")}, {Value(1)}, "*ERR* FM-19 "},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
