@@ -261,7 +261,7 @@ std::optional<std::string> findEnvironment(std::string_view name) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == 0 || equals == std::string_view::npos) continue;  // no name, no match
     if (equalIgnoringAsciiCase(text.substr(0, equals), name)) return std::string(text.substr(equals + 1));
   }
   return std::nullopt;

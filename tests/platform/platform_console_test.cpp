@@ -1,0 +1,218 @@
+// Console handles, pipes and a real pseudo-terminal: raw reads and writes, broken
+// pipes, keyboard interrupts during a read, and the last-resort exit path.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/child_run.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::kInvalidHandle;
+using testing_support::runInChild;
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(count));
+  return text;
+}
+
+TEST(ConsoleTest, StandardHandlesFollowOpenDescriptors) {
+  const auto outcome = runInChild([] {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    close(1);
+    auto show = [](platform::StdStream stream) { return std::to_string(platform::stdHandle(stream)); };
+    return show(platform::StdStream::Input) + " " + show(platform::StdStream::Output) + " " +
+           show(platform::StdStream::Error);
+  });
+  EXPECT_EQ(outcome.report, "0 " + std::to_string(kInvalidHandle) + " 2");
+}
+
+TEST(ConsoleTest, PipeCarriesRawBytesAndEndsWithZeroCount) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string sent = "1,\r\n2\n\r";
+  EXPECT_EQ(platform::writeBytes(ends[1], sent.data(), sent.size()).count, sent.size());
+  close(ends[1]);
+  char buffer[64];
+  const auto first = platform::readBytes(ends[0], buffer, sizeof buffer);
+  EXPECT_FALSE(first.error);
+  EXPECT_EQ(std::string(buffer, first.count), sent);
+  const auto end = platform::readBytes(ends[0], buffer, sizeof buffer);
+  EXPECT_EQ(end.count, 0u);
+  EXPECT_FALSE(end.error);
+  EXPECT_FALSE(platform::isCharDevice(ends[0]));
+  close(ends[0]);
+}
+
+TEST(ConsoleTest, WriteToPipeWithoutReaderFailsInsteadOfEndingTheProcess) {
+  const auto outcome = runInChild([] {
+    signal(SIGPIPE, SIG_DFL);  // as a freshly started program has it
+    int ends[2];
+    if (pipe(ends) != 0) return std::string("no pipe");
+    close(ends[0]);
+    const auto written = platform::writeBytes(ends[1], "x", 1);
+    return std::string(platform::isBrokenPipe(written.error) ? "broken pipe" : "other") +
+           (written.count == 0 ? "" : " with count");
+  });
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.report, "broken pipe");
+}
+
+TEST(ConsoleTest, LastResortMessageGoesToStandardErrorAndExitSkipsHandlers) {
+  enum class StandardError { Pipe, PipeWithoutReader, Closed };
+  for (const auto kind : {StandardError::Pipe, StandardError::PipeWithoutReader, StandardError::Closed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const auto outcome = runInChild([&]() -> std::string {
+      signal(SIGPIPE, SIG_DFL);
+      if (kind == StandardError::Closed) {
+        close(2);
+      } else if (kind == StandardError::Pipe) {
+        dup2(ends[1], 2);
+      } else {
+        int own[2];  // a pipe whose only reader is gone
+        if (pipe(own) != 0) return "no pipe";
+        close(own[0]);
+        dup2(own[1], 2);
+      }
+      close(ends[1]);
+      atexit([] { (void)!write(2, "handler ran\n", 12); });
+      platform::showLastResortMessage("fault at 00401000");
+      platform::exitProcess(255);
+    });
+    close(ends[1]);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitStatus, 255);
+    EXPECT_EQ(readAll(ends[0]), kind == StandardError::Pipe ? "fault at 00401000\n" : "");
+    close(ends[0]);
+  }
+}
+
+// A pseudo-terminal pair; the program reads from the slave side as from its console.
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    sigaction(SIGINT, nullptr, &savedInt_);
+    sigaction(SIGQUIT, nullptr, &savedQuit_);
+    sigaction(SIGUSR1, nullptr, &savedUsr1_);
+  }
+  void TearDown() override {
+    sigaction(SIGINT, &savedInt_, nullptr);
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
+    sigaction(SIGUSR1, &savedUsr1_, nullptr);
+    close(slave_);
+    close(master_);
+  }
+
+  // Sends `signal` to the process until told to stop, from a thread that blocks it, so
+  // that it lands on the reading thread whenever the read starts.
+  class SignalSender {
+   public:
+    explicit SignalSender(int signal, int rounds = -1, const char* thenType = nullptr, int master = -1)
+        : thread_([=, this] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            for (int i = 0; !stop_ && i != rounds; ++i) {
+              kill(getpid(), signal);
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!stop_ && thenType != nullptr) (void)!write(master, thenType, std::strlen(thenType));
+          }) {}
+    ~SignalSender() {
+      stop_ = true;
+      thread_.join();
+    }
+
+   private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+  };
+
+  int master_ = -1;
+  int slave_ = -1;
+  struct sigaction savedInt_ {};
+  struct sigaction savedQuit_ {};
+  struct sigaction savedUsr1_ {};
+};
+
+std::atomic<int> interruptsSeen{0};
+void countInterrupt() { interruptsSeen = interruptsSeen + 1; }
+
+TEST_F(TerminalTest, TerminalIsTheOnlyInteractiveCharacterDevice) {
+  EXPECT_TRUE(platform::isTerminal(slave_));
+  EXPECT_TRUE(platform::isCharDevice(slave_));
+  const int null = open("/dev/null", O_RDONLY);
+  EXPECT_TRUE(platform::isCharDevice(null));
+  EXPECT_FALSE(platform::isTerminal(null));
+  close(null);
+  EXPECT_FALSE(platform::isTerminal(kInvalidHandle));
+  EXPECT_FALSE(platform::isCharDevice(kInvalidHandle));
+}
+
+TEST_F(TerminalTest, KeyboardInterruptCutsAPendingReadShort) {
+  platform::installInterruptHandlers(countInterrupt);
+  for (const int signal : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    interruptsSeen = 0;
+    char buffer[64];
+    platform::IoResult result;
+    {
+      // Should the interrupts go unnoticed, a typed line ends the read instead of a hang.
+      SignalSender sender(signal, 400, "\n", master_);
+      result = platform::readBytes(slave_, buffer, sizeof buffer);
+    }
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(result.error.code, platform::kInterrupted);
+    EXPECT_GE(interruptsSeen.load(), 1);
+  }
+  // The handlers stay in place and the terminal still reads once the keys stop.
+  ASSERT_EQ(write(master_, "12\n", 3), 3);
+  char buffer[64];
+  const auto line = platform::readBytes(slave_, buffer, sizeof buffer);
+  EXPECT_FALSE(line.error);
+  EXPECT_EQ(std::string(buffer, line.count), "12\n");
+}
+
+void ignoreSignal(int) {}
+
+TEST_F(TerminalTest, OtherSignalsDoNotCutAReadShort) {
+  platform::installInterruptHandlers(countInterrupt);
+  struct sigaction action {};
+  action.sa_handler = ignoreSignal;  // no SA_RESTART: the read sees EINTR
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  interruptsSeen = 0;
+  char buffer[64];
+  platform::IoResult result;
+  {
+    SignalSender sender(SIGUSR1, 10, "42\n", master_);
+    result = platform::readBytes(slave_, buffer, sizeof buffer);
+  }
+  EXPECT_FALSE(result.error) << platform::errorText(result.error);
+  EXPECT_EQ(std::string(buffer, result.count), "42\n");
+  EXPECT_EQ(interruptsSeen.load(), 0);
+}
+
+}  // namespace
