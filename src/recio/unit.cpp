@@ -111,11 +111,14 @@ void append(FileStream& stream, const char* bytes, std::size_t count) {
   }
 }
 
-void raiseOnFailure(const FileStream& stream) {
+void raiseOnFailure(FileStream& stream) {
   if (stream.status == StreamStatus::kNoError || stream.status == StreamStatus::kRecordTruncated) {
     return;
   }
-  raiseIoError(ErrorCode::kIO09, statusText(stream.status, stream.systemText));
+  // Reported once: closing the unit later must not report the same failure again.
+  const std::string reason = statusText(stream.status, stream.systemText);
+  stream.status = StreamStatus::kNoError;
+  raiseIoError(ErrorCode::kIO09, reason);
 }
 
 /// Resolves a file name as the open request does: trimmed, replaced by an environment
@@ -310,6 +313,8 @@ std::size_t readRequest(Unit& unit, char* buffer, std::size_t size) {
   FileStream* stream = unit.stream.get();
   if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation, {}));
   for (;;) {
+    // An interrupt that came before the wait ends the statement just the same.
+    if (runFlags().interruptPending) throw Unwind{};
     const platform::IoResult r = platform::readBytes(stream->handle, buffer, size);
     if (!r.error) return r.count;
     if (platform::isBrokenPipe(r.error)) return 0;
