@@ -23,6 +23,7 @@ struct Case {
   std::string name;
   fs::path dir;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::vector<Case> allCases() {
   std::vector<Case> cases;
@@ -103,7 +104,10 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   EXPECT_EQ(result.status, std::stoi(readFile(dir / "status")));
 
   const auto files = e2e::regularFiles(scratch.path());
-  const auto expectedFiles = e2e::regularFiles(dir / "after");
+  // A run that must leave no file at all has no after/ (git keeps no empty directory).
+  const auto expectedFiles = fs::exists(dir / "after")
+                                 ? e2e::regularFiles(dir / "after")
+                                 : std::map<std::string, std::string>{};
   for (const auto& [name, content] : expectedFiles) {
     const auto found = files.find(name);
     if (found == files.end()) {
