@@ -39,6 +39,8 @@ struct DecimalValue {
   std::uint64_t digits = 0;    ///< the first significant digits as an integer, 0 if none
   int digitCount = 0;          ///< how many of them `digits` holds
   std::int64_t exponent = 0;   ///< the value is digits * 10^exponent
+  /// The same digits as characters, with room after them for an exponent.
+  std::array<char, 32> text{};
 };
 
 /// Reads an optionally signed exponent at `pos`; false when it has no digit, has anything
@@ -84,7 +86,7 @@ bool parseReal(std::string_view token, DecimalValue& out) {
         if (seenPoint) --shift;
       } else if (out.digitCount < kMaxSignificantDigits) {
         out.digits = out.digits * 10 + static_cast<std::uint64_t>(c - '0');
-        ++out.digitCount;
+        out.text[static_cast<std::size_t>(out.digitCount++)] = c;
         if (seenPoint) --shift;
       } else if (!seenPoint) {
         ++shift;
@@ -116,7 +118,7 @@ bool parseReal(std::string_view token, DecimalValue& out) {
 
 /// Rounds digits * 10^exponent (digits nonzero, at most 19 of them) to the nearest double.
 /// Returns false when the result is not a normal double.
-bool roundToDouble(const DecimalValue& d, double& result) {
+bool roundToDouble(DecimalValue& d, double& result) {
   if (d.exponent >= kOverflowExponent || d.exponent <= kUnderflowExponent) return false;
 
   if (kSingleRounding && d.digits <= kExactIntegerLimit && d.exponent >= -kExactPowerLimit &&
@@ -129,13 +131,11 @@ bool roundToDouble(const DecimalValue& d, double& result) {
 
   // The general case goes through the library's correctly rounded decimal reader, given
   // a canonical text that it reads the same way on every platform: "<digits>e<exponent>".
-  std::array<char, 32> text{};
-  char* const first = text.data();
-  char* const last = text.data() + text.size();
-  char* p = std::to_chars(first, last, d.digits).ptr;
-  if (p == last) return false;  // cannot happen: 19 digits and an exponent fit 32 chars
+  // The exponent is within (-327, 309) here, so with the 19 digits it fits the buffer.
+  char* const first = d.text.data();
+  char* p = first + d.digitCount;
   *p++ = 'e';
-  p = std::to_chars(p, last, d.exponent).ptr;
+  p = std::to_chars(p, first + d.text.size(), d.exponent).ptr;
   const auto parsed = std::from_chars(first, p, result);
   if (parsed.ec != std::errc{} || parsed.ptr != p) return false;
   return result >= std::numeric_limits<double>::min() &&

@@ -433,6 +433,23 @@ TEST(ConvertReal, RandomTokensAgreeWithExactArithmetic) {
   }
 }
 
+TEST(ConvertReal, SeventeenDigitsGiveBackEveryNormalDouble) {
+  // Seventeen significant digits identify a double, and they are within the 19 kept.
+  std::mt19937_64 rng(4242);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = std::bit_cast<double>(rng());
+    if (!std::isnormal(x)) continue;
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 16).ptr;
+    std::string token(text, end);
+    if (i % 2 == 0) token[token.find('e')] = 'D';
+    SCOPED_TRACE(token);
+    const RealConversion got = convertReal(token);
+    ASSERT_EQ(got.error, ErrorCode::kNone);
+    ASSERT_EQ(bitsOf(got.value), bitsOf(x));
+  }
+}
+
 TEST(ConvertReal, ExactTiesRoundToEven) {
   // Integers halfway between two neighbouring doubles above 2^53, written out in full.
   std::mt19937_64 rng(99);
