@@ -1,6 +1,7 @@
 // Argument parsing for morva-view; every mistake becomes a message rather than a guess.
 #include "view/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -25,10 +26,11 @@ std::optional<Vector3> parseViewDirection(std::string_view text) {
     if (!readNumber(text.substr(0, comma), parts[i])) return std::nullopt;
     if (i < 2) text.remove_prefix(comma + 1);
   }
-  Vector3 view{parts[0], parts[1], parts[2]};
-  // A direction so short that its square underflows cannot be normalised either.
-  if (!(dot(view, view) > 0.0) || !std::isfinite(dot(view, view))) return std::nullopt;
-  return view;
+  // Only the direction counts; scaling by the largest part keeps 1e-300 or 1e300 from
+  // underflowing or overflowing when the vector is later made a unit vector.
+  double largest = std::max({std::abs(parts[0]), std::abs(parts[1]), std::abs(parts[2])});
+  if (largest == 0.0) return std::nullopt;
+  return Vector3{parts[0] / largest, parts[1] / largest, parts[2] / largest};
 }
 
 CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {

@@ -31,7 +31,7 @@ struct CommandLineResult {
 /// "--" ends the options, so that an input file may begin with a hyphen.
 CommandLineResult parseCommandLine(const std::vector<std::string_view>& args);
 
-/// Three comma-separated finite numbers, not all zero.
+/// Three comma-separated finite numbers, not all zero, scaled so the largest part is 1 in size.
 std::optional<Vector3> parseViewDirection(std::string_view text);
 
 /// The text printed by --help.
