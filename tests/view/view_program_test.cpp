@@ -1,5 +1,6 @@
 // morva-view as a user runs it: exit statuses and messages, its files, and real chemistry and
 // SVG tools reading what it wrote.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
