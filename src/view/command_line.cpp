@@ -1,0 +1,114 @@
+// Argument parsing for morva-view; every mistake becomes a message rather than a guess.
+#include "view/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "view/svg_writer.h"
+
+namespace view {
+namespace {
+
+bool readNumber(std::string_view text, double& value) {
+  if (text.empty() || text.front() == '+') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+std::optional<Vector3> parseViewDirection(std::string_view text) {
+  double parts[3];
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = text.find(',');
+    if ((i < 2) != (comma != std::string_view::npos)) return std::nullopt;
+    if (!readNumber(text.substr(0, comma), parts[i])) return std::nullopt;
+    if (i < 2) text.remove_prefix(comma + 1);
+  }
+  // Only the direction counts; scaling by the largest part keeps 1e-300 or 1e300 from
+  // underflowing or overflowing when the vector is later made a unit vector.
+  double largest = std::max({std::abs(parts[0]), std::abs(parts[1]), std::abs(parts[2])});
+  if (largest == 0.0) return std::nullopt;
+  return Vector3{parts[0] / largest, parts[1] / largest, parts[2] / largest};
+}
+
+CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
+  CommandLineResult result;
+  result.options.view = kDefaultView;
+  bool haveInput = false, optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg == kStandardStream || !arg.starts_with("-")) {
+      if (haveInput) {
+        result.error = "more than one input file: \"" + std::string(arg) + "\"";
+        return result;
+      }
+      result.options.input = std::string(arg);
+      haveInput = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      result.options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      result.options.version = true;
+      continue;
+    }
+    std::string_view name = arg.substr(0, arg.find('='));
+    if (name != "--xyz" && name != "--svg" && name != "--view") {
+      result.error = "unknown option \"" + std::string(arg) + "\"";
+      return result;
+    }
+    std::string_view value;
+    if (name.size() < arg.size()) {
+      value = arg.substr(name.size() + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      result.error = std::string(name) + " needs a value";
+      return result;
+    }
+    if (value.empty()) {
+      result.error = std::string(name) + " needs a value";
+      return result;
+    }
+    if (name == "--xyz") {
+      result.options.xyzPath = std::string(value);
+    } else if (name == "--svg") {
+      result.options.svgPath = std::string(value);
+    } else if (auto view = parseViewDirection(value)) {
+      result.options.view = *view;
+    } else {
+      result.error = "--view needs three numbers x,y,z, not all zero, got \"" +
+                     std::string(value) + "\"";
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string usageText() {
+  return "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--view x,y,z]\n"
+         "Reads the atom table of an \"f01\" file (FILE, default f01; - for standard input)\n"
+         "and writes the molecule as XYZ and as an SVG ball-and-stick picture.\n"
+         "\n"
+         "  --xyz OUT      write the XYZ file to OUT (- for standard output)\n"
+         "  --svg OUT      write the picture to OUT (- for standard output)\n"
+         "  --view x,y,z   look from this direction towards the molecule\n"
+         "                 (default 0.5,0.36,0.85: a little off the A-A axis)\n"
+         "  --help         show this text\n"
+         "  --version      show the version\n"
+         "\n"
+         "With neither --xyz nor --svg the XYZ goes to standard output.\n"
+         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or input.\n";
+}
+
+std::string versionText() { return "morva-view " MORVA_VERSION "\n"; }
+
+}  // namespace view

@@ -1,0 +1,43 @@
+// The arguments of morva-view: an input table, where to put the XYZ and the picture, a viewpoint.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/molecule_summary.h"
+
+namespace view {
+
+/// "-" as the input means standard input, as an output standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
+struct ViewOptions {
+  std::string input = "f01";
+  std::optional<std::string> xyzPath;
+  std::optional<std::string> svgPath;
+  Vector3 view;  ///< towards the viewer; never the zero vector
+  bool help = false;
+  bool version = false;
+};
+
+struct CommandLineResult {
+  ViewOptions options;
+  std::string error;  ///< empty when the arguments are usable
+};
+
+/// Reads the arguments after the program name. Options may also be written --xyz=OUT;
+/// "--" ends the options, so that an input file may begin with a hyphen.
+CommandLineResult parseCommandLine(const std::vector<std::string_view>& args);
+
+/// Three comma-separated finite numbers, not all zero, scaled so the largest part is 1 in size.
+std::optional<Vector3> parseViewDirection(std::string_view text);
+
+/// The text printed by --help.
+std::string usageText();
+
+/// The line printed by --version.
+std::string versionText();
+
+}  // namespace view

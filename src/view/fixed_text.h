@@ -1,0 +1,13 @@
+// Numbers as text with a fixed count of decimals, the same characters on every platform.
+#pragma once
+
+#include <string>
+
+namespace view {
+
+/// `value` rounded to `decimals` places, with a leading minus only when the rounded
+/// value is not zero, so that a coordinate of -0.000001 prints as 0.00000.
+/// Non-finite values print as "inf", "-inf" or "nan".
+std::string fixedText(double value, int decimals);
+
+}  // namespace view

@@ -1,0 +1,43 @@
+// The facts a reader checks first: the formula, the two bond lengths and the bond angle.
+#pragma once
+
+#include <string>
+
+#include "view/atom_table.h"
+
+namespace view {
+
+struct Vector3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+Vector3 position(const ViewAtom& atom);
+Vector3 operator-(const Vector3& a, const Vector3& b);
+double dot(const Vector3& a, const Vector3& b);
+Vector3 cross(const Vector3& a, const Vector3& b);
+double length(const Vector3& a);
+
+/// The formula in Hill order: carbon first and hydrogen next when carbon is present,
+/// every other element alphabetically, a count only when above one (C2H6, Cl6Si2).
+std::string hillFormula(const ViewAtoms& atoms);
+
+/// The bonds of the molecule: A-A, and each A with its own three B.
+struct Bond {
+  int from;  ///< index into ViewAtoms
+  int to;
+};
+inline constexpr std::array<Bond, 7> kBonds{{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}}};
+
+struct MoleculeSummary {
+  std::string formula;
+  double distanceAA = 0.0;  ///< angstrom, atoms 1 and 2
+  double distanceAB = 0.0;  ///< angstrom, atoms 1 and 3
+  double angleAAB = 0.0;    ///< degrees, atoms 2-1-3; NaN when an A-A or A-B distance is zero
+};
+
+/// Recovers the geometry from the coordinates, as written (rounded to five decimals).
+MoleculeSummary summarize(const ViewAtoms& atoms);
+
+}  // namespace view
