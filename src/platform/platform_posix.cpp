@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/select.h>
@@ -29,10 +30,21 @@ int toDescriptor(Handle handle) {
   return handle >= 0 && handle <= INT_MAX ? static_cast<int>(handle) : -1;
 }
 
+// Whether this process has already made sure of the broken-pipe disposition. A child
+// made by fork starts over, since it may set the disposition afresh.
+volatile sig_atomic_t brokenPipeChecked = 0;
+
+void forgetBrokenPipeCheck() { brokenPipeChecked = 0; }
+
 // A write to a pipe whose reader has gone must come back as EPIPE, not end the
-// process. Checked on every write rather than once at start-up so that it holds
-// whatever the caller did first; a handler someone installed on purpose is left alone.
+// process. Checked at the first write rather than at start-up so that it holds
+// whatever the caller did first, and only then: asking on every write would cost a
+// system call per record. A handler someone installed on purpose is left alone.
 void ignoreBrokenPipeSignal() {
+  if (brokenPipeChecked) return;
+  static bool forkHandlerRegistered = false;
+  if (!forkHandlerRegistered) forkHandlerRegistered = pthread_atfork(nullptr, nullptr, forgetBrokenPipeCheck) == 0;
+  brokenPipeChecked = 1;
   struct sigaction current {};
   if (sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
       current.sa_handler == SIG_DFL) {
@@ -91,13 +103,17 @@ bool waitReadable(int fd) {
   return std::string(result);
 }
 
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of an environment entry "NAME=value" whose name equals `name` with ASCII
+// case ignored, or nullptr. Walks the entry only as far as the name can match, since
+// most entries differ in their first character.
+const char* matchEntry(const char* entry, std::string_view name) {
+  for (const char c : name) {
+    if (*entry == '\0' || lowerAscii(*entry) != lowerAscii(c)) return nullptr;
+    ++entry;
   }
-  return true;
+  return *entry == '=' ? entry + 1 : nullptr;
 }
 
 }  // namespace
@@ -258,11 +274,10 @@ std::optional<std::string> absolutePath(const std::string& path) {
 }
 
 std::optional<std::string> findEnvironment(std::string_view name) {
+  // A nameless entry ("=value") matches no name, the empty one included.
+  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals == 0 || equals == std::string_view::npos) continue;  // no name, no match
-    if (equalIgnoringAsciiCase(text.substr(0, equals), name)) return std::string(text.substr(equals + 1));
+    if (const char* value = matchEntry(*entry, name)) return std::string(value);
   }
   return std::nullopt;
 }

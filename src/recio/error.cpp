@@ -163,7 +163,11 @@ void raiseRunTimeError(ErrorCode code, std::string_view argument) {
 
 void endProgram() {
   runFlags().errorRaised = true;
-  throw Unwind{};
+  // Between the main program and its recovery point lies nothing to unwind, so the
+  // normal end goes straight to the termination that the recovery point would reach;
+  // raising an exception on every run would cost nearly as much as writing one of the
+  // two files.
+  terminate();
 }
 
 void runProgram(void (*program)()) {

@@ -59,6 +59,12 @@ TEST(ConsoleTest, PipeCarriesRawBytesAndEndsWithZeroCount) {
 }
 
 TEST(ConsoleTest, WriteToPipeWithoutReaderFailsInsteadOfEndingTheProcess) {
+  // A write in this process first: a child made by fork must not rely on its check.
+  int earlier[2];
+  ASSERT_EQ(pipe(earlier), 0);
+  EXPECT_EQ(platform::writeBytes(earlier[1], "x", 1).count, 1u);
+  close(earlier[0]);
+  close(earlier[1]);
   const auto outcome = runInChild([] {
     signal(SIGPIPE, SIG_DFL);  // as a freshly started program has it
     int ends[2];

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Whole-run cost of morvas against the plainest C program that does the same job
+# (bench/floor.c, built statically with -O2): instructions under callgrind, peak
+# resident memory and median wall time, every run from start to exit in a directory of
+# its own with the answers of bench/answers.txt on standard input.
+#
+#   bench/run.sh            # RUNS=21 by default; BUILD_DIR=build/bench
+#
+# Needs cmake, a C and a C++ compiler with static libraries, valgrind, /usr/bin/time
+# (the Debian package "time") and bash 5 for its microsecond clock.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/bench}
+runs=${RUNS:-21}
+answers=$root/bench/answers.txt
+
+for tool in cmake valgrind /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 2; }
+done
+[[ -n ${EPOCHREALTIME:-} ]] || { echo "bench/run.sh: needs bash 5 (EPOCHREALTIME)" >&2; exit 2; }
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DMORVA_STATIC=ON -DMORVA_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target morvas -j2 >/dev/null
+"${CC:-cc}" -O2 -static -o "$build/floor" "$root/bench/floor.c" -lm
+
+morvas=$build/morvas
+floor=$build/floor
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A fresh directory for one run; prints its path.
+fresh() {
+  local dir
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  echo "$dir"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# min, median and max on one line: the spread shows how noisy the machine was.
+spread() { sort -n | awk '{v[NR] = $1} END {print v[1], v[int((NR + 1) / 2)], v[NR]}'; }
+
+# The comparison is fair only if both programs did the same job.
+for program in "$morvas" "$floor"; do
+  dir=$(fresh)
+  (cd "$dir" && "$program" <"$answers" >stdout)
+  mv "$dir" "$work/check.$(basename "$program")"
+done
+same=identical
+for file in stdout f01 morvas.out; do
+  cmp -s "$work/check.morvas/$file" "$work/check.floor/$file" || same="differ in $file"
+done
+
+instructions() {
+  local dir
+  dir=$(fresh)
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.out" \
+    "$1" <"$answers" >"$dir/stdout" 2>"$dir/valgrind.txt")
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/valgrind.txt"
+}
+
+peakKb() {
+  local dir
+  for ((i = 0; i < runs; ++i)); do
+    dir=$(fresh)
+    (cd "$dir" && /usr/bin/time -f %M -o "$dir/time.txt" "$1" <"$answers" >"$dir/stdout")
+    cat "$dir/time.txt"
+  done | median
+}
+
+# Wall time in microseconds, the two programs taking turns so that a drift of the
+# machine's speed touches both alike.
+wall() {
+  local dirsA=() dirsB=() timesA=() timesB=() start end
+  for ((i = 0; i < runs; ++i)); do dirsA+=("$(fresh)"); dirsB+=("$(fresh)"); done
+  for ((i = 0; i < runs; ++i)); do
+    cd "${dirsA[i]}"
+    start=$EPOCHREALTIME; "$morvas" <"$answers" >stdout; end=$EPOCHREALTIME
+    timesA+=($(( ${end/./} - ${start/./} )))
+    cd "${dirsB[i]}"
+    start=$EPOCHREALTIME; "$floor" <"$answers" >stdout; end=$EPOCHREALTIME
+    timesB+=($(( ${end/./} - ${start/./} )))
+  done
+  cd "$root"
+  printf '%s\n' "${timesA[@]}" | spread
+  printf '%s\n' "${timesB[@]}" | spread
+}
+
+irA=$(instructions "$morvas")
+irB=$(instructions "$floor")
+rssA=$(peakKb "$morvas")
+rssB=$(peakKb "$floor")
+{ read -r minA wallA maxA; read -r minB wallB maxB; } < <(wall)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+echo "morvas $(uname -m), $("${CXX:-c++}" --version | head -n 1); outputs $same"
+printf '%-26s %12s %12s %8s %s\n' "whole run" "morvas" "floor" "ratio" "goal"
+printf '%-26s %12s %12s %8s %s\n' "instructions (callgrind)" "$irA" "$irB" "$(ratio "$irA" "$irB")" "<= 1.00"
+printf '%-26s %12s %12s %8s %s\n' "peak RSS, KiB (median)" "$rssA" "$rssB" "$(ratio "$rssA" "$rssB")" "<= 1.30"
+printf '%-26s %12s %12s %8s %s\n' "wall, us (median of $runs)" "$wallA" "$wallB" "$(ratio "$wallA" "$wallB")" "within noise"
+echo "wall spread, us (min..max): morvas $minA..$maxA, floor $minB..$maxB"
