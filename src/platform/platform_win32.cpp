@@ -311,7 +311,9 @@ void setFloatingPointEnvironment() {
 void showLastResortMessage(std::string_view text) {
   if (hasVisibleWindowStation()) {
     std::string message(text);
-    if (MessageBoxA(nullptr, message.c_str(), "", MB_OK | MB_SYSTEMMODAL) != 0) return;
+    // Only a button identifier means the box was seen: failure is documented as 0, and Wine
+    // without a display answers -1.
+    if (MessageBoxA(nullptr, message.c_str(), "", MB_OK | MB_SYSTEMMODAL) > 0) return;
   }
   writeToStandardError(text);
 }
