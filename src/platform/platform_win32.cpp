@@ -74,13 +74,22 @@ bool opensAsCharDevice(const std::string& path) {
 }
 
 std::atomic<void (*)()> interruptCallback{nullptr};
+std::atomic<unsigned> interruptsHandled{0};
 
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
     return FALSE;  // closing the window, logoff, shutdown: the default handler ends the process
   }
   if (void (*callback)() = interruptCallback.load()) callback();
+  interruptsHandled.fetch_add(1);
   return TRUE;
+}
+
+// A console read cut short by Ctrl-C comes back as a successful read of nothing, and the
+// handler runs on a thread of its own, possibly a little later. Waiting for it here means the
+// caller finds the interrupt already noted when it sees the read fail.
+void awaitInterruptHandler(unsigned before) {
+  for (int i = 0; i < 50 && interruptsHandled.load() == before; ++i) Sleep(10);
 }
 
 void writeToStandardError(std::string_view text) {
@@ -174,8 +183,16 @@ bool isTerminal(Handle handle) {
 IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
   DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
   DWORD count = 0;
+  unsigned interruptsBefore = interruptsHandled.load();
   if (!ReadFile(toNative(handle), buffer, request, &count, nullptr)) {
-    return IoResult{count, lastError()};
+    Error error = lastError();
+    if (error.code == kInterrupted) awaitInterruptHandler(interruptsBefore);
+    return IoResult{count, error};
+  }
+  // An empty console read is either Ctrl-C or the end of input; only the handler can tell.
+  if (count == 0 && request != 0 && isTerminal(handle)) {
+    awaitInterruptHandler(interruptsBefore);
+    if (interruptsHandled.load() != interruptsBefore) return IoResult{0, Error{kInterrupted}};
   }
   return IoResult{count, Error{}};
 }
