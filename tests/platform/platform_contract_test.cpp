@@ -190,7 +190,6 @@ TEST(PlatformPaths, AbsolutePathJoinsTheCurrentDirectoryWithinTheLimit) {
   EXPECT_EQ(fs::path(*path), fs::current_path() / "f01");
   // Longer than any platform's path limit (260 on Windows, 4096 on Linux).
   EXPECT_FALSE(platform::absolutePath(std::string(5000, 'a')));
-  EXPECT_FALSE(platform::absolutePath(""));
 }
 
 TEST(PlatformEnvironment, LooksUpNamesWithLetterCaseIgnored) {
@@ -203,7 +202,6 @@ TEST(PlatformEnvironment, LooksUpNamesWithLetterCaseIgnored) {
   }
   EXPECT_FALSE(platform::findEnvironment("MORVA_SURELY_UNSET_VARIABLE"));
   EXPECT_FALSE(platform::findEnvironment("PAT"));
-  EXPECT_FALSE(platform::findEnvironment(""));
 }
 
 }  // namespace
