@@ -156,7 +156,9 @@ TEST_F(PlatformFiles, ReadOnlyFileIsNotWritableAndRefusesReadWrite) {
   fs::permissions(at("locked"), fs::perms::owner_write | fs::perms::group_write |
                                     fs::perms::others_write, fs::perm_options::remove);
   if (std::ofstream(at("locked"), std::ios::app)) {
-    GTEST_SKIP() << "this account may write read-only files (running as root)";
+    // Root ignores the missing write bit, and so does Wine run by root: it keeps the Windows
+    // read-only attribute as that very bit.
+    GTEST_SKIP() << "this account writes read-only files anyway (root, or Wine run by root)";
   }
   auto info = platform::inspectPath(at("locked"));
   EXPECT_TRUE(info.exists);
