@@ -1,0 +1,21 @@
+# Cross build for 64-bit ARM Linux; the results run under qemu-user for the tests.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(MORVA_CROSS_TRIPLE aarch64-linux-gnu)
+set(CMAKE_C_COMPILER ${MORVA_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${MORVA_CROSS_TRIPLE}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MORVA_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static executables need no ARM sysroot at run time; the -L below covers a dynamic one too.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${MORVA_CROSS_TRIPLE}
+      CACHE STRING "Runs the ARM programs on this machine")
+endif()

@@ -1,0 +1,340 @@
+// The platform interface on Windows, on the Win32 functions alone.
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <float.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+HANDLE toNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+Handle fromNative(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
+  return reinterpret_cast<Handle>(handle);
+}
+
+Error lastError() {
+  DWORD code = GetLastError();
+  // A failed call that left no code behind is still a failure; never report it as success.
+  return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code)};
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The reserved device names answer in every directory ("C:\\work\\NUL") although no file of
+// that name exists, and the attribute query does not reliably say so. Whether a name with an
+// extension ("nul.txt") is a device depends on the Windows version; the open probe decides.
+bool isReservedDeviceName(const std::string& path) {
+  std::size_t start = path.find_last_of("\\/:");
+  std::string_view name = std::string_view(path).substr(start == std::string::npos ? 0 : start + 1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
+                                                             "CONOUT$"};
+  for (std::string_view device : kPlain) {
+    if (equalsIgnoringCase(name, device)) return true;
+  }
+  if (name.size() == 4 && name[3] >= '1' && name[3] <= '9') {
+    std::string_view stem = name.substr(0, 3);
+    return equalsIgnoringCase(stem, "COM") || equalsIgnoringCase(stem, "LPT");
+  }
+  return false;
+}
+
+// Opens the name for no access at all, which neither needs rights nor meets the share modes
+// of other holders, only to ask what kind of object answers to it.
+bool opensAsCharDevice(const std::string& path) {
+  HANDLE probe = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  bool device = GetFileType(probe) == FILE_TYPE_CHAR;
+  CloseHandle(probe);
+  return device;
+}
+
+std::atomic<void (*)()> interruptCallback{nullptr};
+std::atomic<unsigned> interruptsHandled{0};
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    return FALSE;  // closing the window, logoff, shutdown: the default handler ends the process
+  }
+  if (void (*callback)() = interruptCallback.load()) callback();
+  interruptsHandled.fetch_add(1);
+  return TRUE;
+}
+
+// A console read cut short by Ctrl-C comes back as a successful read of nothing, and the
+// handler runs on a thread of its own, possibly a little later. Waiting for it here means the
+// caller finds the interrupt already noted when it sees the read fail.
+void awaitInterruptHandler(unsigned before) {
+  for (int i = 0; i < 50 && interruptsHandled.load() == before; ++i) Sleep(10);
+}
+
+void writeToStandardError(std::string_view text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  while (!text.empty()) {
+    DWORD written = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+    if (!WriteFile(error, text.data(), chunk, &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+
+// A message box can be seen only on an interactive window station; a service or a session
+// without a desktop would wait for a click that never comes.
+bool hasVisibleWindowStation() {
+  HWINSTA station = GetProcessWindowStation();
+  if (station == nullptr) return false;
+  USEROBJECTFLAGS flags{};
+  if (!GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return false;
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace
+
+const int kInterrupted = ERROR_OPERATION_ABORTED;
+
+std::string errorText(Error error) {
+  switch (static_cast<DWORD>(error.code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    default:
+      break;
+  }
+  char* buffer = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+  std::string text;
+  if (length != 0 && buffer != nullptr) text.assign(buffer, length);
+  if (buffer != nullptr) LocalFree(buffer);
+  // The system's messages end in a full stop and a line end; the diagnostic line has its own.
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '.')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "System error " + std::to_string(static_cast<unsigned long>(error.code));
+  return text;
+}
+
+bool isBrokenPipe(Error error) {
+  // A pipe whose writer has gone reads as ERROR_BROKEN_PIPE; ERROR_NO_DATA is the same state
+  // seen while the pipe is being closed.
+  return error.code == ERROR_BROKEN_PIPE || error.code == ERROR_NO_DATA;
+}
+
+Handle stdHandle(StdStream stream) {
+  DWORD which = STD_INPUT_HANDLE;
+  if (stream == StdStream::Output) which = STD_OUTPUT_HANDLE;
+  if (stream == StdStream::Error) which = STD_ERROR_HANDLE;
+  return fromNative(GetStdHandle(which));
+}
+
+bool isCharDevice(Handle handle) {
+  if (handle == kInvalidHandle) return false;
+  return GetFileType(toNative(handle)) == FILE_TYPE_CHAR;
+}
+
+bool isTerminal(Handle handle) {
+  if (handle == kInvalidHandle) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(toNative(handle), &mode) != 0;
+}
+
+IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
+  DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
+  DWORD count = 0;
+  unsigned interruptsBefore = interruptsHandled.load();
+  if (!ReadFile(toNative(handle), buffer, request, &count, nullptr)) {
+    Error error = lastError();
+    if (error.code == kInterrupted) awaitInterruptHandler(interruptsBefore);
+    return IoResult{count, error};
+  }
+  // An empty console read is either Ctrl-C or the end of input; only the handler can tell.
+  if (count == 0 && request != 0 && isTerminal(handle)) {
+    awaitInterruptHandler(interruptsBefore);
+    if (interruptsHandled.load() != interruptsBefore) return IoResult{0, Error{kInterrupted}};
+  }
+  return IoResult{count, Error{}};
+}
+
+IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
+  DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
+  DWORD count = 0;
+  if (!WriteFile(toNative(handle), data, request, &count, nullptr)) {
+    return IoResult{count, lastError()};
+  }
+  return IoResult{count, Error{}};
+}
+
+OpenResult openFile(const std::string& path, Access access) {
+  DWORD desired = GENERIC_READ;
+  // Others may read a file held for writing, never write it; a read-only holder lets both.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if (access == Access::ReadWrite) {
+    desired = GENERIC_READ | GENERIC_WRITE;
+    share = FILE_SHARE_READ;
+    disposition = OPEN_ALWAYS;
+    if (isReservedDeviceName(path) || opensAsCharDevice(path)) {
+      // Devices are shared by everyone; the console will not be opened for both directions at
+      // once, so it is taken for writing, which is all this program asks of it.
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      HANDLE device = CreateFileA(path.c_str(), desired, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (device == INVALID_HANDLE_VALUE) {
+        device = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      }
+      if (device == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
+      return OpenResult{fromNative(device), Error{}};
+    }
+  }
+  HANDLE file = CreateFileA(path.c_str(), desired, share, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
+  return OpenResult{fromNative(file), Error{}};
+}
+
+Error closeFile(Handle handle) {
+  if (!CloseHandle(toNative(handle))) return lastError();
+  return Error{};
+}
+
+Error truncateAt(Handle handle, std::uint64_t offset) {
+  LONG high = static_cast<LONG>(offset >> 32);
+  DWORD low = SetFilePointer(toNative(handle), static_cast<LONG>(offset & 0xFFFFFFFFu), &high,
+                             FILE_BEGIN);
+  // The low half of a valid position may itself equal INVALID_SET_FILE_POINTER; only the last
+  // error tells a failure apart.
+  if (low == INVALID_SET_FILE_POINTER) {
+    DWORD code = GetLastError();
+    if (code != NO_ERROR) return Error{static_cast<int>(code)};
+  }
+  if (!SetEndOfFile(toNative(handle))) return lastError();
+  return Error{};
+}
+
+PathInfo inspectPath(const std::string& path) {
+  PathInfo info;
+  if (path.empty()) return info;
+  if (isReservedDeviceName(path) || opensAsCharDevice(path)) {
+    info.exists = true;
+    info.isCharDevice = true;
+    info.writable = true;
+    return info;
+  }
+  SetLastError(NO_ERROR);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_SHARING_VIOLATION) {
+    // A file held open without any sharing still has a directory entry to read.
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      attributes = found.dwFileAttributes;
+      FindClose(search);
+    }
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+  info.exists = true;
+  info.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  return info;
+}
+
+std::optional<std::string> absolutePath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::array<char, MAX_PATH> buffer{};
+  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer.data(), nullptr);
+  // A result that does not fit comes back as the size it would need, counting its terminator.
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::string(buffer.data(), length);
+}
+
+std::optional<std::string> findEnvironment(std::string_view name) {
+  char* block = GetEnvironmentStringsA();
+  if (block == nullptr) return std::nullopt;
+  std::optional<std::string> value;
+  for (const char* entry = block; *entry != '\0';) {
+    std::string_view text(entry);
+    // Entries such as "=C:=C:\\work" keep a drive's current directory; their name starts with
+    // the equals sign, so the separator is the first one after the first character.
+    std::size_t equals = text.find('=', 1);
+    if (equals != std::string_view::npos && equalsIgnoringCase(text.substr(0, equals), name)) {
+      value = std::string(text.substr(equals + 1));
+      break;
+    }
+    entry += text.size() + 1;
+  }
+  FreeEnvironmentStringsA(block);
+  return value;
+}
+
+void installInterruptHandlers(void (*onInterrupt)()) {
+  interruptCallback.store(onInterrupt);
+  // A console handler stays installed after it has run, so one call covers every interrupt.
+  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+void setFloatingPointEnvironment() {
+  unsigned int current = 0;
+  _controlfp_s(&current, _RC_NEAR, _MCW_RC);
+  _controlfp_s(&current, _MCW_EM, _MCW_EM);
+#if defined(_M_IX86) || defined(__i386__)
+  // Only the x87 unit has a precision field; SSE arithmetic is always of the operand's width.
+  _controlfp_s(&current, _PC_53, _MCW_PC);
+#endif
+}
+
+void showLastResortMessage(std::string_view text) {
+  if (hasVisibleWindowStation()) {
+    std::string message(text);
+    // Only a button identifier means the box was seen: failure is documented as 0, and Wine
+    // without a display answers -1.
+    if (MessageBoxA(nullptr, message.c_str(), "", MB_OK | MB_SYSTEMMODAL) > 0) return;
+  }
+  writeToStandardError(text);
+}
+
+void exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace platform
