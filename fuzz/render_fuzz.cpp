@@ -3,6 +3,7 @@
 // and a value that reads back within half a unit of its last shown digit.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +35,12 @@ std::string field(unsigned w, Render render) {
   return text;
 }
 
+/// Names the faulty field before stopping, so that a finding explains itself.
+[[noreturn]] void fail(const char* what, const std::string& text, double x, unsigned w, unsigned d) {
+  std::fprintf(stderr, "%s: [%s] for %.17g, w=%u d=%u\n", what, text.c_str(), x, w, d);
+  std::abort();
+}
+
 bool allAsterisks(const std::string& text) { return text.find_first_not_of('*') == std::string::npos; }
 
 std::string trimmed(const std::string& text) { return text.substr(text.find_first_not_of(' ')); }
@@ -46,9 +53,11 @@ void checkInteger(std::int32_t v, unsigned w, unsigned m) {
   if (digits.size() - (v < 0 ? 1 : 0) < m) std::abort();  // at least m digits
 }
 
-/// The rendered text as a number, or NaN when it is no number.
-double readBack(std::string text) {
+/// The rendered text as a number, or NaN when it is no number. Read in long double, whose
+/// range holds a rounded-up 0.18+309 that no double holds.
+long double readBack(std::string text) {
   text = trimmed(text);
+  if (text == ".") return 0.0L;  // zero in a field too narrow for its leading 0
   // "0.12D+03" and "0.12+103" both mean 0.12 times ten to the exponent.
   const auto letter = text.find('D');
   if (letter != std::string::npos) {
@@ -58,8 +67,8 @@ double readBack(std::string text) {
     if (sign != std::string::npos && sign > 0) text.insert(sign, "E");
   }
   char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return *end == '\0' ? value : std::nan("");
+  const long double value = std::strtold(text.c_str(), &end);
+  return *end == '\0' ? value : std::nanl("");
 }
 
 void checkReal(double x, unsigned w, unsigned d) {
@@ -68,21 +77,21 @@ void checkReal(double x, unsigned w, unsigned d) {
   if (!std::isfinite(x) || w == 0) return;
   // The digits come from a 64-bit significand: beyond about 19 of them only the
   // decimal rounding bound is meaningful, hence the relative slack.
-  const double slack = std::fabs(x) * 0x1p-52;
+  const long double slack = std::fabs(static_cast<long double>(x)) * 0x1p-52L;
   if (!allAsterisks(fixed)) {
-    const double back = readBack(fixed);
-    const double bound = 0.5 * std::pow(10.0, -static_cast<double>(d)) * (1 + 1e-12) + slack;
-    if (!(std::fabs(back - x) <= bound)) std::abort();
+    const long double back = readBack(fixed);
+    const long double bound = 0.5L * std::pow(10.0L, -static_cast<long double>(d)) * (1 + 1e-12L) + slack;
+    if (!(std::fabs(back - x) <= bound)) fail("Fw.d reads back wrong", fixed, x, w, d);
   }
   if (!allAsterisks(exponent)) {
-    const double back = readBack(exponent);
+    const long double back = readBack(exponent);
     const auto mantissa = trimmed(exponent);
     const auto point = mantissa.find('.');
     const auto end = mantissa.find_first_of("D+-", point);
     const auto shown = static_cast<double>(end - point - 1);
     const double scale = x == 0.0 ? 0.0 : std::floor(std::log10(std::fabs(x))) + 2;
-    const double bound = 0.5 * std::pow(10.0, scale - shown) * (1 + 1e-12) + slack;
-    if (!(std::fabs(back - x) <= bound)) std::abort();
+    const long double bound = 0.5L * std::pow(10.0L, static_cast<long double>(scale - shown)) * (1 + 1e-12L) + slack;
+    if (!(std::fabs(back - x) <= bound)) fail("Dw.d reads back wrong", exponent, x, w, d);
   }
 }
 
