@@ -164,6 +164,8 @@ bool isTerminal(Handle handle) { return isatty(toDescriptor(handle)) == 1; }
 
 IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
   const int fd = toDescriptor(handle);
+  // No descriptor (standard input closed at start): waiting on it would wait forever.
+  if (fd < 0) return {0, Error{EBADF}};
   if (size > SSIZE_MAX) size = SSIZE_MAX;
   const bool interruptible = interruptHandlersInstalled != 0;
   const sig_atomic_t before = interruptCount;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +72,9 @@ struct RunOptions {
   std::string input;                   ///< standard input bytes
   std::vector<std::string> environment;  ///< NAME=VALUE entries besides PATH
   bool unprivileged = false;           ///< drop root rights before starting the program
+  /// Runs in the child just before the program starts, after the standard handles are
+  /// set up: to close or replace one of them.
+  std::function<void()> beforeStart{};
 };
 
 struct RunResult {
@@ -108,6 +112,7 @@ inline RunResult runProgram(const fs::path& dir, const RunOptions& options) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(122);
     }
     signal(SIGINT, SIG_DFL);
+    if (options.beforeStart) options.beforeStart();
     char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
     execve(binary.c_str(), argv, envp.data());
     _exit(123);

@@ -1,101 +1,12 @@
 // The programs at a real terminal: a pseudo-terminal stands in for the user's console.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-
-#include "program_run.h"
+#include "terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program's side of the terminal is set up like an ordinary login terminal: canonical
-// input with echo, CR typed as Enter turned into LF, LF shown as CR LF.
-class Terminal {
- public:
-  Terminal(const fs::path& dir, const std::string& program) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    const std::string slave = ptsname(master_);
-    const std::string binary = e2e::programPath(program);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0) _exit(120);
-      ioctl(fd, TIOCSCTTY, 0);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(master_);
-      if (chdir(dir.c_str()) != 0) _exit(121);
-      signal(SIGINT, SIG_DFL);
-      char path[] = "PATH=/usr/bin:/bin";
-      char* envp[] = {path, nullptr};
-      char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-      execve(binary.c_str(), argv, envp);
-      _exit(123);
-    }
-  }
-  ~Terminal() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  /// Reads the screen until `text` has appeared after everything read before; false when
-  /// the program ends (or stalls for a long while, to keep a broken build from hanging).
-  bool waitFor(const std::string& text) {
-    for (;;) {
-      const auto found = screen_.find(text, seen_);
-      if (found != std::string::npos) {
-        seen_ = found + text.size();
-        return true;
-      }
-      if (!readSome()) return false;
-    }
-  }
-
-  void type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  /// Reads to the end of the program's output and returns its exit status.
-  int finish() {
-    while (readSome()) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  const std::string& screen() const { return screen_; }
-
- private:
-  bool readSome() {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0) return false;
-    char buffer[512];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO once the program has closed the terminal
-    screen_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  std::string screen_;
-  std::size_t seen_ = 0;
-};
+using e2e::Terminal;
 
 const fs::path kEthane = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures/ethane-spin/after";
 

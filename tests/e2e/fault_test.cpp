@@ -1,0 +1,275 @@
+// The programs under real faults: standard handles closed or broken, a full device and a
+// full file system, interrupts at every prompt, a directory pulled away mid-run, and
+// input far outside what a person types. Each must end in one clear diagnostic and exit
+// status 1 (or a normal end), with the files as the rules leave them.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cstring>
+#include <random>
+
+#include "program_run.h"
+#include "terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::readFile;
+
+const fs::path kEthane = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures/ethane-spin";
+const std::string kEthaneAnswers = "6\n1\n1.54\n1.09\n109.47\n";
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The one diagnostic of the run ends `text`: "*ERR* ", the code, words of its message,
+// and the line end (CR LF on standard output; LF alone in the last-resort message).
+void expectLastDiagnostic(const std::string& text, const std::string& code, const std::string& words) {
+  EXPECT_EQ(count(text, "*ERR*"), 1u) << text;
+  const auto at = text.rfind("*ERR* ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at);
+  EXPECT_TRUE(line.starts_with("*ERR* " + code + " ")) << line;
+  EXPECT_NE(line.find(words), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("\n")) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+}
+
+void expectEthaneFiles(const fs::path& dir) {
+  EXPECT_EQ(readFile(dir / "morvas.out"), readFile(kEthane / "after/morvas.out"));
+  EXPECT_EQ(readFile(dir / "f01"), readFile(kEthane / "after/f01"));
+}
+
+// Standard output or input that cannot be used. A diagnostic that standard output cannot
+// take goes to standard error, so the user still sees it; the run never dies by a signal.
+TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool diagnosticOnStdout;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"standard output closed", [] { close(1); }, false, "Bad file descriptor"},
+      {"standard output a pipe its reader has closed",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(124);
+         dup2(ends[1], 1);
+         close(ends[0]);
+         close(ends[1]);
+         signal(SIGPIPE, SIG_DFL);  // as a shell leaves it: the program must not die of it
+       },
+       false, "Broken pipe"},
+      {"standard output the full device",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         if (full < 0 || dup2(full, 1) < 0) _exit(124);
+       },
+       false, "No space left on device"},
+      {"standard input closed", [] { close(0); }, true, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScratchDir dir;
+    // A program stuck on a dead handle dies of the alarm instead of hanging the test.
+    e2e::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&c] {
+                              c.setUp();
+                              alarm(60);
+                            }};
+    const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+    EXPECT_EQ(result.status, 1);
+    if (c.diagnosticOnStdout) {
+      EXPECT_EQ(result.err, "");
+      expectLastDiagnostic(result.out, "IO-09", c.words);
+      // It follows the first prompt on the same line.
+      EXPECT_TRUE(result.out.starts_with(readFile(kEthane / "stdout").substr(0, 150) + "*ERR*"))
+          << result.out;
+    } else {
+      expectLastDiagnostic(result.err, "IO-09", c.words);
+    }
+    // The failure came before any record of a file: both are created and empty.
+    const auto files = e2e::regularFiles(dir.path());
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"f01", ""}, {"morvas.out", ""}}));
+  }
+}
+
+// A file system with room for one page: the coordinate file takes it, the table's first
+// record finds none. The coordinate file keeps every record handed over before the
+// failure; the table stays empty.
+TEST(DiskFull, RecordsHandedOverBeforeTheFailureStay) {
+  e2e::ScratchDir dir;
+  if (mount("morva-full", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  {
+    const int filler = open((dir.path() / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(filler, 0);
+    const std::string page(4096, 'x');
+    while (write(filler, page.data(), page.size()) > 0) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    const off_t full = lseek(filler, 0, SEEK_END);
+    ASSERT_EQ(ftruncate(filler, full / 4096 * 4096 - 4096), 0);
+    close(filler);
+  }
+  const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", kEthaneAnswers, {}, false});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  expectLastDiagnostic(result.out, "IO-09", "No space left on device");
+  EXPECT_TRUE(result.out.starts_with(readFile(kEthane / "stdout"))) << result.out;
+  EXPECT_EQ(readFile(dir.path() / "morvas.out"), readFile(kEthane / "after/morvas.out"));
+  EXPECT_EQ(readFile(dir.path() / "f01"), "");
+}
+
+// Ctrl-C at every prompt ends the run there with KO-05 and status 1; both files were
+// reused, and a failure in the dialogue leaves them exactly as they were.
+TEST(Interrupt, CtrlCAtEachPromptLeavesReusedFilesUntouched) {
+  const char* prompts[] = {"Central Atom A, Z = ? ", "Terminal Atom B, Z = ? ", "A - A = ? ",
+                           "A - B = ? ", "A-A-B = ? "};
+  const char* answers[] = {"6\r", "1\r", "1.54\r", "1.09\r"};
+  const std::string oldCoordinates = "old coordinates\r\nsecond line\r\n";
+  const std::string oldTable = "old table\r\n";
+  for (int at = 0; at < 5; ++at) {
+    SCOPED_TRACE(prompts[at]);
+    e2e::ScratchDir dir;
+    e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
+    e2e::writeFile(dir.path() / "f01", oldTable);
+    e2e::Terminal terminal(dir.path(), "morvas");
+    for (int i = 0; i < at; ++i) {
+      ASSERT_TRUE(terminal.waitFor(prompts[i])) << terminal.screen();
+      terminal.type(answers[i]);
+    }
+    ASSERT_TRUE(terminal.waitFor(prompts[at])) << terminal.screen();
+    terminal.type("\x03");
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("*ERR* KO-05 "), std::string::npos) << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldCoordinates);
+    EXPECT_EQ(readFile(dir.path() / "f01"), oldTable);
+  }
+}
+
+// Both files are open from the start, so what happens to their directory later does not
+// reach them: moved away, the files are complete in the new place; removed, the run
+// still writes into the files it holds and ends normally, and nothing is left on disk
+// (the names were gone before the first record was written).
+TEST(DirectoryGone, FilesFollowTheirOpenConnections) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "moved");
+    e2e::ScratchDir parent;
+    const fs::path dir = parent.path() / "work";
+    const fs::path moved = parent.path() / "moved";
+    fs::create_directory(dir);
+    e2e::Terminal terminal(dir, "morvas");
+    const std::pair<const char*, const char*> dialogue[] = {
+        {"Central Atom A, Z = ? ", "6\r"}, {"Terminal Atom B, Z = ? ", "1\r"},
+        {"A - A = ? ", "1.54\r"},          {"A - B = ? ", "1.09\r"}};
+    for (const auto& [prompt, answer] : dialogue) {
+      ASSERT_TRUE(terminal.waitFor(prompt)) << terminal.screen();
+      terminal.type(answer);
+    }
+    ASSERT_TRUE(terminal.waitFor("A-A-B = ? ")) << terminal.screen();
+    if (removed) {
+      fs::remove_all(dir);
+    } else {
+      fs::rename(dir, moved);
+    }
+    terminal.type("109.47\r");
+    EXPECT_EQ(terminal.finish(), 0) << terminal.screen();
+    EXPECT_EQ(terminal.screen().find("*ERR*"), std::string::npos) << terminal.screen();
+    EXPECT_FALSE(fs::exists(dir));
+    if (!removed) expectEthaneFiles(moved);
+  }
+}
+
+// Input far beyond what a person types: a stream line keeps its first 1024 characters and
+// blank lines are passed over however many there are.
+TEST(HugeInput, LongLinesAndManyBlankLines) {
+  const std::string tenMegabytes(10 << 20, ' ');
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* code;  ///< nullptr for a normal end
+  };
+  const Case cases[] = {
+      {"10 MB of blanks before the first answer", tenMegabytes + "99\n" + kEthaneAnswers, nullptr},
+      {"a million blank lines before the first answer", std::string(1000000, '\n') + kEthaneAnswers,
+       nullptr},
+      {"a million CR LF lines before the angle",
+       "6\n1\n1.54\n1.09\n" + [] {
+         std::string s;
+         for (int i = 0; i < 1000000; ++i) s += "\r\n";
+         return s;
+       }() + "109.47\n",
+       nullptr},
+      // Cut at 1024 characters: 1 followed by 1023 zeros, beyond every double.
+      {"a 10 MB distance", "6\n1\n1" + std::string(10 << 20, '0') + "\n1.09\n109.47\n", "IO-38"},
+      {"a 10 MB word", "6\n" + std::string(10 << 20, 'x') + "\n", "IO-07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScratchDir dir;
+    const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", c.input, {}, false});
+    EXPECT_EQ(result.err, "");
+    if (c.code == nullptr) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, readFile(kEthane / "stdout"));
+      expectEthaneFiles(dir.path());
+    } else {
+      EXPECT_EQ(result.status, 1);
+      expectLastDiagnostic(result.out, c.code, "");
+      EXPECT_EQ(readFile(dir.path() / "morvas.out"), "");
+      EXPECT_EQ(readFile(dir.path() / "f01"), "");
+    }
+  }
+}
+
+// Random bytes, plain or drawn mostly from the characters of answers so that some runs go
+// deep into the dialogue: every run ends normally or with exactly one diagnostic of the
+// free-form reader, never by a signal, and a failed run leaves the reused files as they
+// were.
+TEST(RandomInput, EndsInAValueOrOneDiagnostic) {
+  const std::string answerCharacters = "0123456789+-.eEdDtT,/*() \t\r\n\n\n\x1a'";
+  const std::string oldCoordinates = "old coordinates\r\n";
+  const std::string oldTable = "old table\r\n";
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    std::string input(1 + random() % 400, '\0');
+    for (char& c : input) {
+      c = seed % 3 == 0 ? static_cast<char>(random())
+                        : answerCharacters[random() % answerCharacters.size()];
+    }
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    e2e::ScratchDir dir;
+    e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
+    e2e::writeFile(dir.path() / "f01", oldTable);
+    const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", input, {}, false});
+    EXPECT_EQ(result.err, "");
+    ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status;
+    if (result.status == 0) {
+      EXPECT_EQ(count(result.out, "*ERR*"), 0u);
+      EXPECT_EQ(fs::file_size(dir.path() / "morvas.out"), 627u);
+      EXPECT_EQ(fs::file_size(dir.path() / "f01"), 696u);
+      continue;
+    }
+    const auto at = result.out.rfind("*ERR* ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const std::string code = result.out.substr(at + 6, 5);
+    EXPECT_TRUE(code == "IO-07" || code == "IO-09" || code == "IO-11" || code == "IO-37" ||
+                code == "IO-38")
+        << code;
+    expectLastDiagnostic(result.out, code, "");
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldCoordinates);
+    EXPECT_EQ(readFile(dir.path() / "f01"), oldTable);
+  }
+}
+
+}  // namespace
