@@ -78,6 +78,10 @@ Error closeFile(Handle handle);
 /// Sets the file position to `offset` from the start and cuts the file there.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
+/// True when an open regular file has no name left in the file system: it or its
+/// directory was removed while the file was open, so what is written to it is lost.
+bool hasLostItsName(Handle handle);
+
 /// What a name denotes, without opening it.
 struct PathInfo {
   bool exists = false;

@@ -244,6 +244,11 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return result == 0 ? Error{} : Error{errno};
 }
 
+bool hasLostItsName(Handle handle) {
+  struct stat info {};
+  return fstat(toDescriptor(handle), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0;
+}
+
 PathInfo inspectPath(const std::string& path) {
   PathInfo result;
   struct stat info {};

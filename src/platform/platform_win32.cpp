@@ -254,6 +254,10 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return Error{};
 }
 
+// Files are opened without FILE_SHARE_DELETE and a directory holding an open file cannot be
+// removed, so an open file here never loses its name.
+bool hasLostItsName(Handle) { return false; }
+
 PathInfo inspectPath(const std::string& path) {
   PathInfo info;
   if (path.empty()) return info;

@@ -210,6 +210,10 @@ void closeUnit(Unit& unit) {
   if (unit.number != kConsoleInputUnit) writeOut(*stream);
   if (stream->status != StreamStatus::kNoError && stream->status != StreamStatus::kRecordTruncated) {
     report(ErrorCode::kIO09, statusText(stream->status, stream->systemText));
+  } else if (stream->ownsHandle && stream->written > 0 && platform::hasLostItsName(stream->handle)) {
+    // Its directory was removed while the run held it open: the records went nowhere, and
+    // an ordinary end would tell the user they are on disk.
+    report(ErrorCode::kIO09, "No such file or directory");
   }
   if (stream->ownsHandle && stream->handle != platform::kInvalidHandle) {
     if (platform::Error e = platform::closeFile(stream->handle)) report(ErrorCode::kIO09, platform::errorText(e));

@@ -157,10 +157,9 @@ TEST(Interrupt, CtrlCAtEachPromptLeavesReusedFilesUntouched) {
   }
 }
 
-// Both files are open from the start, so what happens to their directory later does not
-// reach them: moved away, the files are complete in the new place; removed, the run
-// still writes into the files it holds and ends normally, and nothing is left on disk
-// (the names were gone before the first record was written).
+// Both files are open from the start: moved away with their directory, they are complete in
+// the new place; removed with it, the records have nowhere to go, and the run says so at
+// the end instead of reporting success (one line for each of the two files).
 TEST(DirectoryGone, FilesFollowTheirOpenConnections) {
   for (const bool removed : {false, true}) {
     SCOPED_TRACE(removed ? "removed" : "moved");
@@ -183,8 +182,10 @@ TEST(DirectoryGone, FilesFollowTheirOpenConnections) {
       fs::rename(dir, moved);
     }
     terminal.type("109.47\r");
-    EXPECT_EQ(terminal.finish(), 0) << terminal.screen();
-    EXPECT_EQ(terminal.screen().find("*ERR*"), std::string::npos) << terminal.screen();
+    EXPECT_EQ(terminal.finish(), removed ? 1 : 0) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR* IO-09 I/O failure: No such file or directory"),
+              removed ? 2u : 0u)
+        << terminal.screen();
     EXPECT_FALSE(fs::exists(dir));
     if (!removed) expectEthaneFiles(moved);
   }
