@@ -45,6 +45,28 @@ void writeExponentDigits(unsigned magnitude, unsigned count, char* out) {
 constexpr std::uint64_t kBitsOf1e99 = std::bit_cast<std::uint64_t>(1e99);
 constexpr std::uint64_t kBitsOf1em100 = std::bit_cast<std::uint64_t>(1e-100);
 
+// Sign and fitting, shared by fixed-point and exponent fields: a body whose leading 0 may go
+// loses it when the field is one column too narrow, and a field still too narrow is all
+// asterisks. Returns where the body starts, after the blanks and the sign, or nullptr when
+// the field was filled with asterisks.
+char* fitField(char* out, unsigned w, unsigned long length, bool zeroDroppable, bool minus,
+               bool& dropZero) {
+  dropZero = false;
+  if (length > w && zeroDroppable) {
+    dropZero = true;
+    --length;
+  }
+  if (length > w) {
+    fill(out, w, '*');
+    return nullptr;
+  }
+  const unsigned blanks = w - static_cast<unsigned>(length);
+  fill(out, blanks, ' ');
+  char* o = out + blanks;
+  if (minus) *o++ = '-';
+  return o;
+}
+
 }  // namespace
 
 void renderInteger(std::int32_t v, unsigned w, unsigned m, char* out) {
@@ -83,18 +105,8 @@ void renderFixed(double x, unsigned w, unsigned d, char* out) {
   const long integerPart = p > 0 ? p : 1;
   unsigned long length = static_cast<unsigned long>(integerPart) + 1 + d + (r.minus ? 1 : 0);
   bool dropZero = false;
-  if (length > w && (p <= 0 || r.isZero())) {
-    dropZero = true;
-    --length;
-  }
-  if (length > w) {
-    fill(out, w, '*');
-    return;
-  }
-  const unsigned blanks = w - static_cast<unsigned>(length);
-  fill(out, blanks, ' ');
-  char* o = out + blanks;
-  if (r.minus) *o++ = '-';
+  char* o = fitField(out, w, length, p <= 0 || r.isZero(), r.minus, dropZero);
+  if (!o) return;
   if (p <= 0) {
     if (!dropZero) *o++ = '0';
   } else {
@@ -127,18 +139,8 @@ void renderExponent(double x, unsigned w, unsigned d, char* out) {
   const unsigned shown = r.count > d ? r.count : d;
   unsigned long length = 2ul + shown + (letter ? 1 : 0) + 1 + exponentDigits + (r.minus ? 1 : 0);
   bool dropZero = false;
-  if (length > w) {
-    dropZero = true;
-    --length;
-  }
-  if (length > w) {
-    fill(out, w, '*');
-    return;
-  }
-  const unsigned blanks = w - static_cast<unsigned>(length);
-  fill(out, blanks, ' ');
-  char* o = out + blanks;
-  if (r.minus) *o++ = '-';
+  char* o = fitField(out, w, length, true, r.minus, dropZero);
+  if (!o) return;
   if (!dropZero) *o++ = '0';
   *o++ = '.';
   for (unsigned k = 0; k < shown; ++k) *o++ = digitAt(r, k);
