@@ -7,43 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
+#include "e2e/program_run.h"
 #include "recio/error.h"
 
 namespace testing_support {
+
+using e2e::readFile;
+using e2e::ScratchDir;
+using e2e::writeFile;
+
 
 struct ProgramRun {
   std::string out;  ///< every byte written to standard output
   std::string err;  ///< every byte written to standard error
   int status = -1;  ///< exit status, or 128 + signal
-};
-
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-/// A fresh empty directory, removed with its content at the end of the scope.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morva-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
 };
 
 inline std::function<void()>& programBody() {
@@ -57,7 +38,7 @@ inline ProgramRun runProgramInChild(const std::filesystem::path& dir, const std:
   const auto inPath = dir / ".stdin";
   const auto outPath = dir / ".stdout";
   const auto errPath = dir / ".stderr";
-  spit(inPath, input);
+  writeFile(inPath, input);
   const pid_t pid = fork();
   if (pid == 0) {
     programBody() = std::move(body);
@@ -77,8 +58,8 @@ inline ProgramRun runProgramInChild(const std::filesystem::path& dir, const std:
   waitpid(pid, &status, 0);
   ProgramRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = slurp(outPath);
-  run.err = slurp(errPath);
+  run.out = readFile(outPath);
+  run.err = readFile(errPath);
   std::filesystem::remove(inPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);

@@ -19,9 +19,9 @@ namespace recio {
 namespace {
 
 using testing_support::runProgramInChild;
-using testing_support::slurp;
-using testing_support::spit;
-using testing_support::TempDir;
+using testing_support::readFile;
+using testing_support::writeFile;
+using testing_support::ScratchDir;
 
 constexpr FormatItem kLine[] = {literal("line")};
 
@@ -51,22 +51,22 @@ TEST(OpenUnit, KeywordsAndUnitNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    TempDir dir;
-    const auto run = runProgramInChild(dir.path, "", [&] {
+    ScratchDir dir;
+    const auto run = runProgramInChild(dir.path(), "", [&] {
       openUnit(c.number, "file", c.access, c.status, c.form);
       endProgram();
     });
     EXPECT_EQ(run.status, c.exitStatus);
     EXPECT_EQ(run.out, c.out);
     // A failed keyword or number creates nothing.
-    EXPECT_EQ(std::filesystem::exists(dir.path / "file"), c.exitStatus == 0);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "file"), c.exitStatus == 0);
   }
 }
 
 TEST(OpenUnit, ReusedFileIsCutAfterTheFirstRecordAndWrittenOutAtTheEnd) {
-  TempDir dir;
-  spit(dir.path / "coords.out", std::string(5000, 'o'));
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  writeFile(dir.path() / "coords.out", std::string(5000, 'o'));
+  const auto run = runProgramInChild(dir.path(), "", [] {
     openBoth();
     writeFormatted(7, kLine, {});
     // The cut happens at the first record; later ones wait in the buffer.
@@ -76,28 +76,28 @@ TEST(OpenUnit, ReusedFileIsCutAfterTheFirstRecordAndWrittenOutAtTheEnd) {
     endProgram();
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(slurp(dir.path / "coords.out"), "line\r\nline\r\n");
-  EXPECT_EQ(slurp(dir.path / "f01"), "");
+  EXPECT_EQ(readFile(dir.path() / "coords.out"), "line\r\nline\r\n");
+  EXPECT_EQ(readFile(dir.path() / "f01"), "");
 }
 
 TEST(OpenUnit, FailureInTheDialogueLeavesFilesAsTheyWere) {
-  TempDir dir;
-  spit(dir.path / "coords.out", "old content\r\n");
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  writeFile(dir.path() / "coords.out", "old content\r\n");
+  const auto run = runProgramInChild(dir.path(), "", [] {
     openBoth();
     std::int32_t z = 0;
     readInteger(z);
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: end of file\r\n");
-  EXPECT_EQ(slurp(dir.path / "coords.out"), "old content\r\n");
-  EXPECT_TRUE(std::filesystem::exists(dir.path / "f01"));
-  EXPECT_EQ(slurp(dir.path / "f01"), "");
+  EXPECT_EQ(readFile(dir.path() / "coords.out"), "old content\r\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "f01"));
+  EXPECT_EQ(readFile(dir.path() / "f01"), "");
 }
 
 TEST(OpenUnit, NameIsTrimmedAndMayComeFromTheEnvironment) {
-  TempDir dir;
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  const auto run = runProgramInChild(dir.path(), "", [] {
     setenv("F01", "elsewhere.txt", 1);
     openUnit(7, "  coords.out  ", "sequential", "unknown", "formatted");
     openUnit(8, "f01", "sequential", "unknown", "formatted");
@@ -106,9 +106,9 @@ TEST(OpenUnit, NameIsTrimmedAndMayComeFromTheEnvironment) {
     endProgram();
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(slurp(dir.path / "coords.out"), "line\r\n");
-  EXPECT_EQ(slurp(dir.path / "elsewhere.txt"), "line\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "f01"));
+  EXPECT_EQ(readFile(dir.path() / "coords.out"), "line\r\n");
+  EXPECT_EQ(readFile(dir.path() / "elsewhere.txt"), "line\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "f01"));
 }
 
 TEST(OpenUnit, OpenFailuresEndTheRunWithTheirReason) {
@@ -130,22 +130,22 @@ TEST(OpenUnit, OpenFailuresEndTheRunWithTheirReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string name = c.prepare(dir.path);
-    const auto run = runProgramInChild(dir.path, "", [&] {
+    ScratchDir dir;
+    const std::string name = c.prepare(dir.path());
+    const auto run = runProgramInChild(dir.path(), "", [&] {
       openUnit(7, "coords.out", "sequential", "unknown", "formatted");
       openUnit(8, name, "sequential", "unknown", "formatted");
       endProgram();
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(slurp(dir.path / "coords.out"), "");  // unit 7 was created before
+    EXPECT_EQ(readFile(dir.path() / "coords.out"), "");  // unit 7 was created before
   }
 }
 
 TEST(OpenUnit, DevicesGetEachRecordAtOnceAndAreNeverCut) {
-  TempDir dir;
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  const auto run = runProgramInChild(dir.path(), "", [] {
     setenv("f01", "/dev/null", 1);
     openBoth();
     writeFormatted(8, kLine, {});
@@ -157,8 +157,8 @@ TEST(OpenUnit, DevicesGetEachRecordAtOnceAndAreNeverCut) {
 
 TEST(OpenUnit, FullDeviceIsReportedAtTheRecordThatFails) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  const auto run = runProgramInChild(dir.path(), "", [] {
     setenv("F01", "/dev/full", 1);
     openBoth();
     writeFormatted(7, kLine, {});
@@ -167,15 +167,15 @@ TEST(OpenUnit, FullDeviceIsReportedAtTheRecordThatFails) {
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: No space left on device\r\n");
-  EXPECT_EQ(slurp(dir.path / "coords.out"), "line\r\n");  // handed over before: kept
+  EXPECT_EQ(readFile(dir.path() / "coords.out"), "line\r\n");  // handed over before: kept
 }
 
 TEST(OpenUnit, ReadOnlyFileRefusesTheFirstWrite) {
-  TempDir dir;
-  spit(dir.path / "f01", "keep me\r\n");
-  chmod((dir.path / "f01").c_str(), 0444);
-  chmod(dir.path.c_str(), 0777);
-  const auto run = runProgramInChild(dir.path, "", [] {
+  ScratchDir dir;
+  writeFile(dir.path() / "f01", "keep me\r\n");
+  chmod((dir.path() / "f01").c_str(), 0444);
+  chmod(dir.path().c_str(), 0777);
+  const auto run = runProgramInChild(dir.path(), "", [] {
     // Root may write anything: run as an ordinary user where possible.
     if (geteuid() == 0 && setuid(65534) != 0) std::abort();
     openBoth();
@@ -185,14 +185,14 @@ TEST(OpenUnit, ReadOnlyFileRefusesTheFirstWrite) {
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-30 write on a unit that may only be read\r\n");
-  EXPECT_EQ(slurp(dir.path / "coords.out"), "line\r\n");
-  EXPECT_EQ(slurp(dir.path / "f01"), "keep me\r\n");
+  EXPECT_EQ(readFile(dir.path() / "coords.out"), "line\r\n");
+  EXPECT_EQ(readFile(dir.path() / "f01"), "keep me\r\n");
 }
 
 TEST(ConsoleUnits, EnvironmentNamesFilesForConsoleInputAndOutput) {
-  TempDir dir;
-  spit(dir.path / "answers", "42\n");
-  const auto run = runProgramInChild(dir.path, "13\n", [] {
+  ScratchDir dir;
+  writeFile(dir.path() / "answers", "42\n");
+  const auto run = runProgramInChild(dir.path(), "13\n", [] {
     setenv("-2", "answers", 1);
     setenv("-3", "console.txt", 1);
     std::int32_t z = 0;
@@ -203,13 +203,13 @@ TEST(ConsoleUnits, EnvironmentNamesFilesForConsoleInputAndOutput) {
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(slurp(dir.path / "console.txt"), "Z= 42\r\n");
+  EXPECT_EQ(readFile(dir.path() / "console.txt"), "Z= 42\r\n");
 }
 
 TEST(ConsoleUnits, RedirectedOutputIsBufferedUntilTheEnd) {
   // 128 bytes at a time: a failure later still finds every earlier byte in order.
-  TempDir dir;
-  const auto run = runProgramInChild(dir.path, "x\n", [] {
+  ScratchDir dir;
+  const auto run = runProgramInChild(dir.path(), "x\n", [] {
     static constexpr FormatItem prompt[] = {recordEnd(), literal("Z = ? "), noAdvance()};
     writeFormatted(prompt);
     std::int32_t z = 0;

@@ -15,7 +15,7 @@ namespace recio {
 namespace {
 
 using testing_support::runProgramInChild;
-using testing_support::TempDir;
+using testing_support::ScratchDir;
 
 struct LayoutCase {
   const char* name;
@@ -52,8 +52,8 @@ TEST(WriteFormatted, RecordsOfEachItemKind) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const auto run = runProgramInChild(dir.path, "", [&] {
+    ScratchDir dir;
+    const auto run = runProgramInChild(dir.path(), "", [&] {
       writeFormatted(Layout(c.layout), std::span<const Value>(c.values));
       endProgram();
     });
@@ -63,10 +63,10 @@ TEST(WriteFormatted, RecordsOfEachItemKind) {
 }
 
 TEST(WriteFormatted, NextWriteContinuesTheOpenLine) {
-  TempDir dir;
+  ScratchDir dir;
   static constexpr FormatItem prompt[] = {recordEnd(), literal("Z = ? "), noAdvance()};
   static constexpr FormatItem text[] = {literal("next")};
-  const auto run = runProgramInChild(dir.path, "", [] {
+  const auto run = runProgramInChild(dir.path(), "", [] {
     writeFormatted(prompt);
     writeFormatted(text);
     endProgram();
@@ -85,9 +85,9 @@ TEST(WriteFormatted, FailuresAreReportedAfterEarlierOutput) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     static constexpr FormatItem before[] = {literal("before")};
-    const auto run = runProgramInChild(dir.path, "", [&] {
+    const auto run = runProgramInChild(dir.path(), "", [&] {
       writeFormatted(before);
       writeFormatted(Layout(c.layout), std::span<const Value>(c.values));
     });
@@ -99,9 +99,9 @@ TEST(WriteFormatted, FailuresAreReportedAfterEarlierOutput) {
 }
 
 TEST(WriteFormatted, UnitNotConnectedIsAFailureNotACrash) {
-  TempDir dir;
+  ScratchDir dir;
   static constexpr FormatItem line[] = {literal("x")};
-  const auto run = runProgramInChild(dir.path, "", [] { writeFormatted(42, line); });
+  const auto run = runProgramInChild(dir.path(), "", [] { writeFormatted(42, line); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: bad operation\r\n");
 }
