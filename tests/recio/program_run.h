@@ -20,7 +20,6 @@ using e2e::readFile;
 using e2e::ScratchDir;
 using e2e::writeFile;
 
-
 struct ProgramRun {
   std::string out;  ///< every byte written to standard output
   std::string err;  ///< every byte written to standard error
