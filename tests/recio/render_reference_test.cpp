@@ -165,7 +165,7 @@ std::string referenceExponent(double x, unsigned w, unsigned d) {
   std::string body = "0.";
   body.append(r.digits);
   while (body.size() < 2 + static_cast<std::size_t>(d)) body += '0';
-  char exponent[8];
+  char exponent[16];
   std::snprintf(exponent, sizeof exponent, "%s%c%0*d", letter ? "D" : "", printed < 0 ? '-' : '+', letter ? 2 : 3,
                 magnitude);
   return fit(r.minus, body.append(exponent), w);
