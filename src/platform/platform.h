@@ -101,8 +101,10 @@ std::optional<std::string> findEnvironment(std::string_view name);
 
 /// Installs handlers for the keyboard interrupts (Ctrl-C, and Ctrl-Break or its
 /// nearest counterpart). The callback runs in signal or console-control context:
-/// it may only set flags. The handler reports the event as handled.
-void installInterruptHandlers(void (*onInterrupt)());
+/// it may only set flags. The handler reports the event as handled. `isPending` tells
+/// whether an interrupt is waiting to be reported; a read asked for while one is waits
+/// for nothing and returns `kInterrupted`, however close before the read it arrived.
+void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)());
 
 /// Round to nearest, double precision, all floating-point exceptions masked.
 void setFloatingPointEnvironment();

@@ -24,6 +24,7 @@ namespace {
 // Set in signal context: how many keyboard interrupts have arrived, and whom to tell.
 volatile sig_atomic_t interruptCount = 0;
 void (*volatile interruptCallback)() = nullptr;
+bool (*volatile interruptPendingQuery)() = nullptr;
 volatile sig_atomic_t interruptHandlersInstalled = 0;
 
 int toDescriptor(Handle handle) {
@@ -79,6 +80,12 @@ bool waitReadable(int fd) {
   interruptSignals(&interrupts);
   if (pthread_sigmask(SIG_BLOCK, &interrupts, &previous) != 0) return true;
   const sig_atomic_t before = interruptCount;
+  // With the signals blocked, an interrupt either came before this point, and the caller
+  // knows it as pending, or comes during pselect and ends it.
+  if (auto pending = interruptPendingQuery; pending && pending()) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return false;
+  }
   bool readable = true;
   for (;;) {
     fd_set readSet;
@@ -289,8 +296,9 @@ std::optional<std::string> findEnvironment(std::string_view name) {
   return std::nullopt;
 }
 
-void installInterruptHandlers(void (*onInterrupt)()) {
+void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
   interruptCallback = onInterrupt;
+  interruptPendingQuery = isPending;
   struct sigaction action {};
   action.sa_handler = onKeyboardInterrupt;
   // No SA_RESTART: a read waiting at a prompt must come back with EINTR, so the

@@ -74,6 +74,7 @@ bool opensAsCharDevice(const std::string& path) {
 }
 
 std::atomic<void (*)()> interruptCallback{nullptr};
+std::atomic<bool (*)()> interruptPendingQuery{nullptr};
 std::atomic<unsigned> interruptsHandled{0};
 
 BOOL WINAPI onConsoleControl(DWORD event) {
@@ -184,6 +185,10 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
   DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
   DWORD count = 0;
   unsigned interruptsBefore = interruptsHandled.load();
+  // An interrupt already waiting to be reported ends the read before it waits.
+  if (bool (*pending)() = interruptPendingQuery.load(); pending && pending()) {
+    return IoResult{0, Error{kInterrupted}};
+  }
   if (!ReadFile(toNative(handle), buffer, request, &count, nullptr)) {
     Error error = lastError();
     if (error.code == kInterrupted) awaitInterruptHandler(interruptsBefore);
@@ -313,8 +318,9 @@ std::optional<std::string> findEnvironment(std::string_view name) {
   return value;
 }
 
-void installInterruptHandlers(void (*onInterrupt)()) {
+void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
   interruptCallback.store(onInterrupt);
+  interruptPendingQuery.store(isPending);
   // A console handler stays installed after it has run, so one call covers every interrupt.
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }

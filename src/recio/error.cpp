@@ -124,6 +124,8 @@ void onInterrupt() {
   if (flags.inStatement.load()) flags.interruptPending.store(true);
 }
 
+bool isInterruptPending() { return runFlags().interruptPending.load(); }
+
 [[noreturn]] void terminate() {
   runFlags().inStatement = false;
   runFlags().interruptPending = false;
@@ -174,7 +176,7 @@ void runProgram(void (*program)()) {
   platform::setFloatingPointEnvironment();
   // Take the standard handles before any file can be opened on a freed descriptor.
   standardHandle(platform::StdStream::Input);
-  platform::installInterruptHandlers(&onInterrupt);
+  platform::installInterruptHandlers(&onInterrupt, &isInterruptPending);
   try {
     program();
   } catch (const Unwind&) {

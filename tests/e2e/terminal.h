@@ -72,7 +72,12 @@ class Terminal {
     while (readSome()) {
     }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    // A program that never ends is a failure to see, not a suite that hangs: it is killed
+    // after half a minute and shows as a death by signal.
+    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+      if (waited == 300) kill(pid_, SIGKILL);
+      usleep(100000);
+    }
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }

@@ -165,6 +165,8 @@ class TerminalTest : public ::testing::Test {
 
 std::atomic<int> interruptsSeen{0};
 void countInterrupt() { interruptsSeen = interruptsSeen + 1; }
+std::atomic<bool> reportPending{false};
+bool isReportPending() { return reportPending.load(); }
 
 TEST_F(TerminalTest, TerminalIsTheOnlyInteractiveCharacterDevice) {
   EXPECT_TRUE(platform::isTerminal(slave_));
@@ -178,7 +180,7 @@ TEST_F(TerminalTest, TerminalIsTheOnlyInteractiveCharacterDevice) {
 }
 
 TEST_F(TerminalTest, KeyboardInterruptCutsAPendingReadShort) {
-  platform::installInterruptHandlers(countInterrupt);
+  platform::installInterruptHandlers(countInterrupt, isReportPending);
   for (const int signal : {SIGINT, SIGQUIT}) {
     SCOPED_TRACE(signal);
     interruptsSeen = 0;
@@ -201,10 +203,26 @@ TEST_F(TerminalTest, KeyboardInterruptCutsAPendingReadShort) {
   EXPECT_EQ(std::string(buffer, line.count), "12\n");
 }
 
+// An interrupt that landed after the caller last looked but before the wait began is
+// still waiting to be reported: the read must not wait for a line that nobody will type.
+TEST_F(TerminalTest, InterruptAlreadyPendingEndsTheReadAtOnce) {
+  platform::installInterruptHandlers(countInterrupt, isReportPending);
+  reportPending = true;
+  char buffer[64];
+  platform::IoResult result;
+  {
+    SignalSender sender(0, 200, "late\n", master_);  // a hang would end with this line
+    result = platform::readBytes(slave_, buffer, sizeof buffer);
+  }
+  reportPending = false;
+  EXPECT_EQ(result.count, 0u);
+  EXPECT_EQ(result.error.code, platform::kInterrupted);
+}
+
 void ignoreSignal(int) {}
 
 TEST_F(TerminalTest, OtherSignalsDoNotCutAReadShort) {
-  platform::installInterruptHandlers(countInterrupt);
+  platform::installInterruptHandlers(countInterrupt, isReportPending);
   struct sigaction action {};
   action.sa_handler = ignoreSignal;  // no SA_RESTART: the read sees EINTR
   sigemptyset(&action.sa_mask);
