@@ -309,7 +309,11 @@ void handOverRecord(Unit& unit, const char* chars, std::size_t count, bool ended
 
 void flushConsoleOutputQuietly() {
   if (Unit* u = findUnit(kConsoleOutputUnit)) {
-    if (u->stream && u->stream->status == StreamStatus::kNoError) writeOut(*u->stream);
+    if (u->stream && u->stream->status == StreamStatus::kNoError) {
+      writeOut(*u->stream);
+      // Quiet means quiet: a failure here is not reported again when the unit closes.
+      u->stream->status = StreamStatus::kNoError;
+    }
   }
 }
 

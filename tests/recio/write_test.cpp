@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "recio/error.h"
 #include "recio/layout.h"
+#include "recio/read.h"
 #include "recio/unit.h"
 #include "recio/program_run.h"
 
@@ -104,6 +107,21 @@ TEST(WriteFormatted, UnitNotConnectedIsAFailureNotACrash) {
   const auto run = runProgramInChild(dir.path(), "", [] { writeFormatted(42, line); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: bad operation\r\n");
+}
+
+
+TEST(WriteFormatted, DiagnosticGoesToStandardErrorOnceWhenStandardOutputIsGone) {
+  ScratchDir dir;
+  static constexpr FormatItem prompt[] = {literal("Z = ? "), noAdvance()};
+  const auto run = runProgramInChild(dir.path(), "", [] {
+    writeFormatted(prompt);  // waits in the console buffer
+    close(1);
+    std::int32_t z = 0;
+    readInteger(z);  // end of input
+  });
+  EXPECT_EQ(run.status, 1);
+  // The failed flush before the diagnostic is not reported again when the unit closes.
+  EXPECT_EQ(run.err, "*ERR* IO-09 I/O failure: end of file\n");
 }
 
 }  // namespace
