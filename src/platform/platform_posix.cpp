@@ -31,29 +31,36 @@ int toDescriptor(Handle handle) {
   return handle >= 0 && handle <= INT_MAX ? static_cast<int>(handle) : -1;
 }
 
-// Whether this process has already made sure of the broken-pipe disposition. A child
-// made by fork starts over, since it may set the disposition afresh.
-volatile sig_atomic_t brokenPipeChecked = 0;
+// Whether this process has already made sure of the write-failure signals. A child
+// made by fork starts over, since it may set the dispositions afresh.
+volatile sig_atomic_t writeSignalsChecked = 0;
 
-void forgetBrokenPipeCheck() { brokenPipeChecked = 0; }
+void forgetWriteSignalsCheck() { writeSignalsChecked = 0; }
 
-// A write to a pipe whose reader has gone must come back as EPIPE, not end the
-// process. Checked at the first write rather than at start-up so that it holds
-// whatever the caller did first, and only then: asking on every write would cost a
-// system call per record. A handler someone installed on purpose is left alone.
-void ignoreBrokenPipeSignal() {
-  if (brokenPipeChecked) return;
-  static bool forkHandlerRegistered = false;
-  if (!forkHandlerRegistered) forkHandlerRegistered = pthread_atfork(nullptr, nullptr, forgetBrokenPipeCheck) == 0;
-  brokenPipeChecked = 1;
+void ignoreIfDefault(int signal) {
   struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+  if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
       current.sa_handler == SIG_DFL) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(signal, &ignore, nullptr);
   }
+}
+
+// A write to a pipe whose reader has gone, or beyond the file-size limit, must come
+// back as a failed request (EPIPE, EFBIG) that the program reports, not end the
+// process with the console bytes still unwritten. Checked at the first write rather
+// than at start-up so that it holds whatever the caller did first, and only then:
+// asking on every write would cost a system call per record. A handler someone
+// installed on purpose is left alone.
+void ignoreWriteFailureSignals() {
+  if (writeSignalsChecked) return;
+  static bool forkHandlerRegistered = false;
+  if (!forkHandlerRegistered) forkHandlerRegistered = pthread_atfork(nullptr, nullptr, forgetWriteSignalsCheck) == 0;
+  writeSignalsChecked = 1;
+  ignoreIfDefault(SIGPIPE);
+  ignoreIfDefault(SIGXFSZ);
 }
 
 void onKeyboardInterrupt(int) {
@@ -187,7 +194,7 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
 }
 
 IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
-  ignoreBrokenPipeSignal();
+  ignoreWriteFailureSignals();
   const int fd = toDescriptor(handle);
   if (size > SSIZE_MAX) size = SSIZE_MAX;
   for (;;) {
@@ -324,7 +331,7 @@ void setFloatingPointEnvironment() {
 }
 
 void showLastResortMessage(std::string_view text) {
-  ignoreBrokenPipeSignal();
+  ignoreWriteFailureSignals();
   std::string message(text);
   if (message.empty() || message.back() != '\n') message += '\n';
   const char* data = message.data();
