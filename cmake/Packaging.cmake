@@ -19,7 +19,6 @@ morva-view shows the atom table as an XYZ file or an SVG picture.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
