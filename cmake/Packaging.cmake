@@ -46,6 +46,7 @@ else()
 
   # What only the Debian package carries: the licence as its copyright file, the changelog
   # and the reasons for the lintian tags it is meant to raise.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
   string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
   string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
