@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Whole-run cost of morvas against the plainest C program that does the same job
-# (bench/floor.c, built statically with -O2): instructions under callgrind, peak
-# resident memory and median wall time, every run from start to exit in a directory of
-# its own with the answers of bench/answers.txt on standard input.
+# Whole-run cost of morvas, built as the quick start builds it, against the plainest C
+# program that does the same job (bench/floor.c, built statically with -O2): instructions
+# under callgrind, peak resident memory and median wall time, every run from start to exit
+# in a directory of its own with the answers of bench/answers.txt on standard input.
 #
 #   bench/run.sh            # RUNS=21 by default; BUILD_DIR=build/bench
 #
@@ -22,9 +22,11 @@ done
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# The build users get from the quick start: a release build with the default link mode
+# (static-pie where the toolchain allows); only the tests are left out.
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DMORVA_STATIC=ON -DMORVA_TESTS=OFF >/dev/null
+    -DMORVA_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target morvas -j2 >/dev/null
 "${CC:-cc}" -O2 -static -o "$build/floor" "$root/bench/floor.c" -lm
