@@ -179,7 +179,6 @@
       row.textContent = name + " " + " ".repeat(Math.max(0, 9 - value.length)) + value + " \u00c5";
       tip.append(row);
     });
-    tip.dataset.atom = index;
     tip.hidden = false;
     shown = index;
     placeTip();
@@ -187,7 +186,6 @@
 
   function hideTip() {
     tip.hidden = true;
-    delete tip.dataset.atom;
     shown = null;
   }
 

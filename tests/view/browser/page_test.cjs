@@ -248,8 +248,10 @@ async function main() {
       assert.equal(await tab.$("#contact"), null);
     });
 
-    // The nearest atom at its own centre is the one to point at.
-    const target = first.find((a) => a.onTop && a.fill.includes("ball-H"));
+    // A hydrogen atom that nothing covers at its centre is the one to point at: the highest
+    // such, so that the tooltip beside it hides little of the screenshot.
+    const target = first.filter((a) => a.onTop && a.fill.includes("ball-H"))
+      .sort((a, b) => a.y - b.y)[0];
     await check("pointing at an atom shows its element, NEQ class and coordinates in angstrom", async () => {
       assert.ok(target, "no hydrogen atom is uncovered at its centre");
       assert.equal(await tab.$eval("#tip", (tip) => tip.hidden), true);
