@@ -292,7 +292,7 @@
       ArrowUp: [[-1, 0, 0], KEY_STEP],
       ArrowDown: [[1, 0, 0], KEY_STEP],
     };
-    if (event.key in turns) turn(...turns[event.key]);
+    if (Object.hasOwn(turns, event.key)) turn(...turns[event.key]);
     else if (event.key === "+" || event.key === "=") setZoom(zoom * 1.25);
     else if (event.key === "-") setZoom(zoom / 1.25);
     else if (event.key === "0" || event.key === "Home") reset();
