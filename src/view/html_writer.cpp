@@ -18,10 +18,10 @@
 namespace view {
 namespace {
 
-const std::string kDash = "\xE2\x80\x93";          // en dash
-const std::string kDots = "\xC2\xB7\xC2\xB7\xC2\xB7";  // three middle dots: not bonded
-const std::string kAngstrom = "&#160;\xC3\x85";    // no line break before the unit
-const std::string kDegree = "\xC2\xB0";
+constexpr char kDash[] = "\xE2\x80\x93";              // en dash
+constexpr char kDots[] = "\xC2\xB7\xC2\xB7\xC2\xB7";  // three middle dots: not bonded
+constexpr char kAngstrom[] = "&#160;\xC3\x85";        // no line break before the unit
+constexpr char kDegree[] = "\xC2\xB0";
 
 /// The formula with its counts lowered: C<sub>2</sub>H<sub>6</sub>.
 std::string formulaMarkup(const std::string& formula) {
@@ -50,12 +50,9 @@ std::string legendMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary)
   std::string legend = entry(a + kDash + a, fixedText(summary.distanceAA, 3) + kAngstrom, "") +
                        entry(a + kDash + b, fixedText(summary.distanceAB, 3) + kAngstrom, "") +
                        entry(a + kDash + a + kDash + b, angle, "");
-  const auto [first, second] = summary.closestBB;
-  double contact = element(atoms[first].atomicNumber).covalentRadius +
-                   element(atoms[second].atomicNumber).covalentRadius;
   std::string closest = fixedText(summary.distanceBB, 3) + kAngstrom;
   if (summary.tooCloseBB)
-    closest += ", closer than " + fixedText(contact, 2) + kAngstrom +
+    closest += ", closer than " + fixedText(summary.contactBB, 2) + kAngstrom +
                ", the sum of their covalent radii";
   legend += entry("closest " + b + kDots + b, closest,
                   summary.tooCloseBB ? " class=\"close\" id=\"closest\"" : " id=\"closest\"");

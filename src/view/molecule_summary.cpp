@@ -63,8 +63,9 @@ MoleculeSummary summarize(const ViewAtoms& atoms) {
       }
     }
   const auto [first, second] = summary.closestBB;
-  summary.tooCloseBB = summary.distanceBB < element(atoms[first].atomicNumber).covalentRadius +
-                                                element(atoms[second].atomicNumber).covalentRadius;
+  summary.contactBB = element(atoms[first].atomicNumber).covalentRadius +
+                      element(atoms[second].atomicNumber).covalentRadius;
+  summary.tooCloseBB = summary.distanceBB < summary.contactBB;
   return summary;
 }
 

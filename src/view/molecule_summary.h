@@ -38,6 +38,7 @@ struct MoleculeSummary {
   double angleAAB = 0.0;    ///< degrees, atoms 2-1-3; NaN when an A-A or A-B distance is zero
   double distanceBB = 0.0;  ///< angstrom, the shortest between two B atoms
   std::array<int, 2> closestBB{2, 3};  ///< that pair, the first in file order among equals
+  double contactBB = 0.0;  ///< angstrom, the sum of that pair's covalent radii
   /// The two B atoms are closer than the sum of their covalent radii: they would overlap.
   bool tooCloseBB = false;
 };
