@@ -258,9 +258,9 @@ async function main() {
       await tab.mouse.move(target.x, target.y, { steps: 4 });
       const tip = await tab.$eval("#tip", (node) => ({ hidden: node.hidden, text: node.innerText }));
       assert.equal(tip.hidden, false);
-      const [z, neq, x, y, zc] = rows[target.index];
-      assert.equal(z, "1");
-      for (const text of ["H", "atom " + (target.index + 1), "NEQ " + neq, x + " Å", y + " Å", zc + " Å"])
+      const [atomicNumber, neq, x, y, z] = rows[target.index];
+      assert.equal(atomicNumber, "1");
+      for (const text of ["H", "atom " + (target.index + 1), "NEQ " + neq, x + " Å", y + " Å", z + " Å"])
         assert.ok(tip.text.includes(text), "tooltip lacks \"" + text + "\": " + tip.text);
     });
 
@@ -282,6 +282,7 @@ async function main() {
       for (const g of gradients)
         assert.equal(g.markup.replace(/><\/stop>/g, "/>").replace(/ xmlns="[^"]*"/, ""), svgGradients.get(g.id));
       const seen = new Set();
+      let sampled = 0;
       for (const a of first) {
         // Below the letter, where only the ball's shading is painted.
         const u = 0.5, v = 0.5 + 0.65 / 2;
@@ -302,7 +303,9 @@ async function main() {
                   Math.round(px) + "," + Math.round(py) + " is rgb(" + actual + "), expected about rgb(" +
                   expected.map(Math.round) + ")");
         seen.add(data.atoms[a.index].symbol);
+        ++sampled;
       }
+      console.log("     " + sampled + " of 8 balls uncovered below their letter and sampled");
       assert.deepEqual([...seen].sort(), ["C", "H"], "both elements must be sampled");
       const corner = await tab.$eval("#view", (node) => {
         const r = node.getBoundingClientRect();
