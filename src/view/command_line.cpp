@@ -61,7 +61,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
       continue;
     }
     std::string_view name = arg.substr(0, arg.find('='));
-    if (name != "--xyz" && name != "--svg" && name != "--view") {
+    if (name != "--xyz" && name != "--svg" && name != "--html" && name != "--view") {
       result.error = "unknown option \"" + std::string(arg) + "\"";
       return result;
     }
@@ -82,6 +82,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
       result.options.xyzPath = std::string(value);
     } else if (name == "--svg") {
       result.options.svgPath = std::string(value);
+    } else if (name == "--html") {
+      result.options.htmlPath = std::string(value);
     } else if (auto view = parseViewDirection(value)) {
       result.options.view = *view;
     } else {
@@ -94,18 +96,22 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
 }
 
 std::string usageText() {
-  return "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--view x,y,z]\n"
+  return "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--html OUT] [--view x,y,z]\n"
          "Reads the atom table of an \"f01\" file (FILE, default f01; - for standard input)\n"
-         "and writes the molecule as XYZ and as an SVG ball-and-stick picture.\n"
+         "and writes the molecule as XYZ, as an SVG ball-and-stick picture and as a web page\n"
+         "in which it can be turned by hand.\n"
          "\n"
          "  --xyz OUT      write the XYZ file to OUT (- for standard output)\n"
          "  --svg OUT      write the picture to OUT (- for standard output)\n"
+         "  --html OUT     write the page to OUT (- for standard output); it needs\n"
+         "                 nothing but a web browser, and no network\n"
          "  --view x,y,z   look from this direction towards the molecule\n"
-         "                 (default 0.5,0.36,0.85: a little off the A-A axis)\n"
+         "                 (default 0.5,0.36,0.85: a little off the A-A axis);\n"
+         "                 the page opens with this view\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
-         "With neither --xyz nor --svg the XYZ goes to standard output.\n"
+         "With none of --xyz, --svg and --html the XYZ goes to standard output.\n"
          "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or input.\n";
 }
 

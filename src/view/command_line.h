@@ -1,4 +1,5 @@
-// The arguments of morva-view: an input table, where to put the XYZ and the picture, a viewpoint.
+// The arguments of morva-view: an input table, where to put the XYZ, the picture and the page,
+// a viewpoint.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,7 @@ struct ViewOptions {
   std::string input = "f01";
   std::optional<std::string> xyzPath;
   std::optional<std::string> svgPath;
+  std::optional<std::string> htmlPath;
   Vector3 view;  ///< towards the viewer; never the zero vector
   bool help = false;
   bool version = false;

@@ -1,4 +1,4 @@
-// morva-view: the molecule of an "f01" table as XYZ text and as an SVG picture.
+// morva-view: the molecule of an "f01" table as XYZ text, as an SVG picture and as a web page.
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include "view/atom_table.h"
 #include "view/command_line.h"
+#include "view/html_writer.h"
 #include "view/svg_writer.h"
 #include "view/xyz_writer.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
   if (options.xyzPath) outputs.emplace_back(*options.xyzPath, view::xyzText(table.atoms, source));
   if (options.svgPath)
     outputs.emplace_back(*options.svgPath, view::svgText(table.atoms, source, options.view));
+  if (options.htmlPath)
+    outputs.emplace_back(*options.htmlPath, view::htmlText(table.atoms, source, options.view));
   if (outputs.empty()) outputs.emplace_back("-", view::xyzText(table.atoms, source));
   int status = kExitDone;
   for (const auto& [path, content] : outputs)

@@ -53,6 +53,19 @@ MoleculeSummary summarize(const ViewAtoms& atoms) {
     summary.angleAAB =
         std::atan2(length(cross(toA, toB)), dot(toA, toB)) * 180.0 / std::numbers::pi;
   }
+  summary.distanceBB = std::numeric_limits<double>::infinity();
+  for (int i = 2; i < 8; ++i)
+    for (int j = i + 1; j < 8; ++j) {
+      double d = length(position(atoms[j]) - position(atoms[i]));
+      if (d < summary.distanceBB) {
+        summary.distanceBB = d;
+        summary.closestBB = {i, j};
+      }
+    }
+  const auto [first, second] = summary.closestBB;
+  summary.contactBB = element(atoms[first].atomicNumber).covalentRadius +
+                      element(atoms[second].atomicNumber).covalentRadius;
+  summary.tooCloseBB = summary.distanceBB < summary.contactBB;
   return summary;
 }
 

@@ -1,6 +1,7 @@
-// The facts a reader checks first: the formula, the two bond lengths and the bond angle.
+// The facts a reader checks first: the formula, the bond lengths and angle, the closest B atoms.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "view/atom_table.h"
@@ -35,6 +36,11 @@ struct MoleculeSummary {
   double distanceAA = 0.0;  ///< angstrom, atoms 1 and 2
   double distanceAB = 0.0;  ///< angstrom, atoms 1 and 3
   double angleAAB = 0.0;    ///< degrees, atoms 2-1-3; NaN when an A-A or A-B distance is zero
+  double distanceBB = 0.0;  ///< angstrom, the shortest between two B atoms
+  std::array<int, 2> closestBB{2, 3};  ///< that pair, the first in file order among equals
+  double contactBB = 0.0;  ///< angstrom, the sum of that pair's covalent radii
+  /// The two B atoms are closer than the sum of their covalent radii: they would overlap.
+  bool tooCloseBB = false;
 };
 
 /// Recovers the geometry from the coordinates, as written (rounded to five decimals).

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/ball_style.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
+#include "view/markup_text.h"
 #include "view/xyz_writer.h"
 
 namespace view {
@@ -15,87 +17,12 @@ namespace {
 
 constexpr double kMargin = 24.0;
 constexpr double kPictureHeight = 392.0;  // the legend takes the rest
-constexpr double kStickRadius = 0.07;     // angstrom
-
-/// Balls smaller than the covalent radius, so that the sticks between them stay visible.
-double ballRadius(int atomicNumber) { return 0.16 + 0.3 * element(atomicNumber).covalentRadius; }
 
 Vector3 scaled(const Vector3& a, double factor) { return {a.x * factor, a.y * factor, a.z * factor}; }
 Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 unit(const Vector3& a) { return scaled(a, 1.0 / length(a)); }
 
 std::string number(double value) { return fixedText(value, 2); }
-
-std::string hexColour(std::uint32_t rgb) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(rgb >> shift) & 0xF];
-  return text;
-}
-
-/// Each channel moved towards `target` (0 black, 255 white) by `amount` (0 to 1).
-std::uint32_t blend(std::uint32_t rgb, int target, double amount) {
-  std::uint32_t result = 0;
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    int channel = static_cast<int>((rgb >> shift) & 0xFF);
-    int mixed = static_cast<int>(channel + (target - channel) * amount + 0.5);
-    result |= static_cast<std::uint32_t>(std::clamp(mixed, 0, 255)) << shift;
-  }
-  return result;
-}
-
-bool isDark(std::uint32_t rgb) {
-  int luma = 299 * static_cast<int>((rgb >> 16) & 0xFF) + 587 * static_cast<int>((rgb >> 8) & 0xFF) +
-             114 * static_cast<int>(rgb & 0xFF);
-  return luma < 128 * 1000;
-}
-
-/// The byte count of the well-formed UTF-8 character at the start of `text`, 0 when there is
-/// none there (a stray continuation byte, an overlong form, a surrogate, a cut-off sequence).
-std::size_t utf8Length(std::string_view text) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((at(k) >> 6) != 0x2) return 0;
-  unsigned char second = at(1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-    return 0;
-  // U+FFFE and U+FFFF are not characters a document may hold.
-  if (lead == 0xEF && second == 0xBF && at(2) >= 0xBE) return 0;
-  return length;
-}
-
-/// Text for markup: the five reserved characters escaped, control characters and bytes
-/// that do not form UTF-8 replaced by '?', so that any file name yields a well-formed document.
-std::string xmlText(std::string_view raw) {
-  std::string text;
-  for (std::size_t i = 0; i < raw.size();) {
-    std::size_t length = utf8Length(raw.substr(i));
-    auto byte = static_cast<unsigned char>(raw[i]);
-    if (length == 0 || byte < 0x20 || byte == 0x7F) {
-      text += '?';
-      ++i;
-      continue;
-    }
-    switch (byte) {
-      case '&': text += "&amp;"; break;
-      case '<': text += "&lt;"; break;
-      case '>': text += "&gt;"; break;
-      case '"': text += "&quot;"; break;
-      case '\'': text += "&apos;"; break;
-      default: text.append(raw.substr(i, length));
-    }
-    i += length;
-  }
-  return text;
-}
 
 struct Projection {
   Vector3 right, up, toward;  // orthonormal; `toward` points at the viewer
@@ -168,12 +95,7 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
     if (shaded[atom.atomicNumber]) continue;
     shaded[atom.atomicNumber] = true;
     const Element& e = element(atom.atomicNumber);
-    svg += "<radialGradient id=\"ball-" + std::string(e.symbol) +
-           "\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\" fx=\"0.35\" fy=\"0.3\">"
-           "<stop offset=\"0\" stop-color=\"" + hexColour(blend(e.colour, 255, 0.75)) +
-           "\"/><stop offset=\"0.55\" stop-color=\"" + hexColour(e.colour) +
-           "\"/><stop offset=\"1\" stop-color=\"" + hexColour(blend(e.colour, 0, 0.45)) +
-           "\"/></radialGradient>\n";
+    svg += ballGradient(e.symbol, e.colour) + "\n";
   }
   svg += "</defs>\n<rect width=\"" + size + "\" fill=\"#ffffff\"/>\n";
 
@@ -186,7 +108,7 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
       std::string x = number(screenX[item.atom]), y = number(screenY[item.atom]);
       svg += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + number(radius[item.atom]) +
              "\" fill=\"url(#ball-" + std::string(element(atom.atomicNumber).symbol) +
-             ")\" stroke=\"" + hexColour(blend(colour, 0, 0.6)) + "\" stroke-width=\"1\"/>\n";
+             ")\" stroke=\"" + hexColour(outlineColour(colour)) + "\" stroke-width=\"1\"/>\n";
       svg += "<text x=\"" + x + "\" y=\"" + y + "\" font-size=\"" +
              number(std::max(9.0, 0.8 * radius[item.atom])) +
              "\" text-anchor=\"middle\" dominant-baseline=\"central\" fill=\"" +
@@ -204,7 +126,7 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
     toPage(plus(a, scaled(along, 0.5)), x2, y2);
     std::string line = "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" +
                        number(x2) + "\" y2=\"" + number(y2) + "\" stroke=\"";
-    svg += line + hexColour(blend(colour, 0, 0.6)) + "\" stroke-width=\"" + number(stick + 2) +
+    svg += line + hexColour(outlineColour(colour)) + "\" stroke-width=\"" + number(stick + 2) +
            "\"/>\n";
     svg += line + hexColour(colour) + "\" stroke-width=\"" + number(stick) + "\"/>\n";
   }

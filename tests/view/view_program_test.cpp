@@ -147,7 +147,8 @@ TEST_F(ViewProgram, BadInputAndArgumentsEndWithStatusTwoAndNoOutput) {
 TEST_F(ViewProgram, HelpAndVersionEndWithStatusZero) {
   RunResult help = view("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--view x,y,z]\n", 0),
+  EXPECT_EQ(help.out.rfind(
+                "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--html OUT] [--view x,y,z]\n", 0),
             0u);
   RunResult version = view("--version");
   EXPECT_EQ(version.status, 0);
@@ -162,11 +163,16 @@ TEST_F(ViewProgram, WritesTheGoldenFiles) {
   EXPECT_EQ(plain.out, readFile(fixturePath("ethane.xyz")));
   EXPECT_EQ(plain.err, "");
 
-  RunResult files = view("--xyz e.xyz --svg e.svg ethane.f01");
+  RunResult files = view("--xyz e.xyz --svg e.svg --html e.html ethane.f01");
   EXPECT_EQ(files.status, 0);
   EXPECT_EQ(files.out + files.err, "");
   EXPECT_EQ(readFile(dir_ / "e.xyz"), readFile(fixturePath("ethane.xyz")));
   EXPECT_EQ(readFile(dir_ / "e.svg"), readFile(fixturePath("ethane.svg")));
+  EXPECT_EQ(readFile(dir_ / "e.html"), readFile(fixturePath("ethane.html")));
+  // "-" puts the page on standard output, and then only the page.
+  RunResult page = view("--html=- ethane.f01");
+  EXPECT_EQ(page.status, 0);
+  EXPECT_EQ(page.out, readFile(fixturePath("ethane.html")));
 
   // The default input is f01 in the current directory; "-" reads standard input.
   fs::copy_file(fixturePath("ethane.f01"), dir_ / "f01");

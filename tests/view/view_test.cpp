@@ -1,4 +1,5 @@
-// The pieces of morva-view: reading the atom table, formula and geometry, XYZ and SVG text.
+// The pieces of morva-view: reading the atom table, formula and geometry, XYZ, SVG and HTML text.
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 #include "view/command_line.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
+#include "view/html_writer.h"
 #include "view/molecule_summary.h"
 #include "view/svg_writer.h"
 #include "view/xyz_writer.h"
@@ -122,10 +124,11 @@ TEST(MoleculeSummary, RecoversFormulaLengthsAndAngle) {
   struct Case {
     const char* fixture;
     const char* formula;
-    double distanceAA, distanceAB, angle;
+    double distanceAA, distanceAB, angle, distanceBB;
   };
-  const Case cases[] = {{"ethane.f01", "C2H6", 1.54, 1.09, 109.47},
-                        {"disilicon-hexachloride.f01", "Cl6Si2", 2.32, 2.02, 109.5}};
+  // The closest B atoms are two of one A: 2 sin(60 deg) times their distance from the axis.
+  const Case cases[] = {{"ethane.f01", "C2H6", 1.54, 1.09, 109.47, 1.77997},
+                        {"disilicon-hexachloride.f01", "Cl6Si2", 2.32, 2.02, 109.5, 3.29806}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     view::MoleculeSummary summary = view::summarize(view::readAtomTable(fixture(c.fixture)).atoms);
@@ -134,6 +137,10 @@ TEST(MoleculeSummary, RecoversFormulaLengthsAndAngle) {
     EXPECT_NEAR(summary.distanceAA, c.distanceAA, 1e-5);
     EXPECT_NEAR(summary.distanceAB, c.distanceAB, 1e-5);
     EXPECT_NEAR(summary.angleAAB, c.angle, 1e-2);
+    EXPECT_NEAR(summary.distanceBB, c.distanceBB, 1e-5);
+    EXPECT_FALSE(summary.tooCloseBB);
+    const auto [i, j] = summary.closestBB;
+    EXPECT_TRUE(i >= 2 && j > i && j <= 7 && (i < 5) == (j < 5)) << i << " " << j;
   }
 }
 
@@ -149,6 +156,7 @@ TEST(MoleculeSummary, HillOrderAndDegenerateGeometry) {
   EXPECT_EQ(summary.distanceAA, 0.0);
   EXPECT_TRUE(std::isnan(summary.angleAAB));
   EXPECT_NE(view::svgText(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
+  EXPECT_NE(view::htmlText(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
 }
 
 TEST(Element, TableIsCompleteAndOrdered) {
@@ -179,10 +187,64 @@ TEST(FixedText, RoundsWithoutASignForZero) {
   for (const Case& c : cases) EXPECT_EQ(view::fixedText(c.value, c.decimals), c.text) << c.value;
 }
 
-TEST(Golden, EthaneXyzAndSvg) {
+TEST(Golden, EthaneXyzSvgAndHtml) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
   EXPECT_EQ(view::xyzText(atoms, "ethane.f01"), fixture("ethane.xyz"));
   EXPECT_EQ(view::svgText(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.svg"));
+  // After a change to src/view/page, renew the golden page with
+  //   cd tests/view/fixtures && ../../../build/default/morva-view ethane.f01 --html ethane.html
+  EXPECT_EQ(view::htmlText(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.html"));
+}
+
+/// How often `part` occurs in `text`.
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Html, IsOneSelfContainedPageWithEveryFieldFilled) {
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+  std::string html = view::htmlText(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(html.find("{{"), std::string::npos);
+  // Two script elements (the data and the code), one style; nothing ends them early.
+  EXPECT_EQ(count(html, "<script"), 2u);
+  EXPECT_EQ(count(html, "</script"), 2u);
+  EXPECT_EQ(count(html, "</style"), 1u);
+  // Nothing that a browser would fetch: no address but the SVG namespace's name, no reference
+  // but to the page's own gradients.
+  for (const char* link : {"src=", "href=", "@import", "@font-face", "<link", "fetch(", "XMLHttp"})
+    EXPECT_EQ(html.find(link), std::string::npos) << link;
+  EXPECT_EQ(count(html, "://"), count(html, "\"http://www.w3.org/2000/svg\""));
+  EXPECT_EQ(count(html, "url("), count(html, "url(#ball-"));
+  EXPECT_NE(html.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+  // The name is text in the title, the label and the legend, never markup.
+  EXPECT_EQ(count(html, "a&lt;b&gt;&amp;&quot;c&apos;??.f01"), 3u);
+  EXPECT_EQ(html.find("a<b>"), std::string::npos);
+  // Any length of view vector gives the same page.
+  EXPECT_EQ(view::htmlText(atoms, "f01", {5, 3.6, 8.5}), view::htmlText(atoms, "f01", view::kDefaultView));
+}
+
+TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+  std::string plain = view::htmlText(atoms, "f01", view::kDefaultView);
+  EXPECT_NE(plain.find("<dt>closest H\xC2\xB7\xC2\xB7\xC2\xB7H</dt><dd id=\"closest\">1.780&#160;\xC3\x85</dd>"),
+            std::string::npos);
+  EXPECT_NE(plain.find("\"contact\": null"), std::string::npos);
+  // Hydrogen 6 moved to 0.5 angstrom from hydrogen 8: closer than 2 x 0.31.
+  atoms[5] = {1, 2, 0.51383, -0.38999, -1.13331};
+  view::MoleculeSummary summary = view::summarize(atoms);
+  EXPECT_TRUE(summary.tooCloseBB);
+  EXPECT_EQ(summary.closestBB, (std::array<int, 2>{5, 7}));
+  std::string close = view::htmlText(atoms, "f01", view::kDefaultView);
+  EXPECT_NE(close.find("<dd class=\"close\" id=\"closest\">0.500&#160;\xC3\x85, closer than 0.62&#160;\xC3\x85, "
+                       "the sum of their covalent radii</dd>"),
+            std::string::npos);
+  EXPECT_NE(close.find("\"contact\": [5, 7]}"), std::string::npos);
+  // Exactly the sum is no overlap.
+  atoms[5].y = -0.88999 + 0.62;
+  EXPECT_FALSE(view::summarize(atoms).tooCloseBB);
 }
 
 TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
@@ -210,16 +272,18 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
   view::CommandLineResult plain = view::parseCommandLine({});
   EXPECT_EQ(plain.error, "");
   EXPECT_EQ(plain.options.input, "f01");
-  EXPECT_FALSE(plain.options.xyzPath || plain.options.svgPath);
+  EXPECT_FALSE(plain.options.xyzPath || plain.options.svgPath || plain.options.htmlPath);
 
   view::CommandLineResult full =
       view::parseCommandLine({"--svg=p.svg", "--", "-in", "--xyz", "out.xyz"});
   ASSERT_EQ(full.error, "more than one input file: \"--xyz\"");
-  full = view::parseCommandLine({"--svg=p.svg", "in", "--xyz", "o.xyz", "--view", "0,0,-1"});
+  full = view::parseCommandLine(
+      {"--svg=p.svg", "in", "--xyz", "o.xyz", "--view", "0,0,-1", "--html", "-"});
   ASSERT_EQ(full.error, "");
   EXPECT_EQ(full.options.input, "in");
   EXPECT_EQ(full.options.xyzPath, "o.xyz");
   EXPECT_EQ(full.options.svgPath, "p.svg");
+  EXPECT_EQ(full.options.htmlPath, "-");
   EXPECT_EQ(full.options.view.z, -1.0);
   // Only the direction counts, however short or long the vector.
   for (const char* tiny : {"0,0,-1e-300", "0,0,-1e300"})
@@ -232,6 +296,7 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
   const Case cases[] = {
       {{"--xyz"}, "--xyz needs a value"},
       {{"--svg="}, "--svg needs a value"},
+      {{"--html"}, "--html needs a value"},
       {{"--colour"}, "unknown option \"--colour\""},
       {{"a", "b"}, "more than one input file: \"b\""},
       {{"--view", "0,0,0"}, "--view needs three numbers"},

@@ -1,0 +1,19 @@
+// The molecule as one self-contained web page that the reader turns by hand.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "view/atom_table.h"
+#include "view/molecule_summary.h"
+
+namespace view {
+
+/// A page that needs nothing but itself: markup, style, script and the atoms all inline, and
+/// nothing fetched. It draws the balls and sticks of the SVG picture as first seen from
+/// direction `view`, turns them under the pointer and the arrow keys, names an atom and its
+/// coordinates under the pointer, and gives the legend of the SVG picture with the closest
+/// pair of B atoms added, marked when they are closer than their covalent radii allow.
+std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view);
+
+}  // namespace view
