@@ -99,6 +99,8 @@ TEST(RenderFixed, FieldsOfTheTable) {
       {-kNan, 10, 5, "      -nan"},
       {kInf, 2, 5, "**"},
       {-kNan, 3, 0, "***"},
+      {kNan, 3, 0, "nan"},  // a field exactly as wide as the word
+      {-kInf, 4, 0, "-inf"},
       // The point is always written; the zero before it goes first when space is short.
       {2.5, 5, 0, "   3."},
       {0.4, 5, 0, "   0."},
