@@ -1,4 +1,4 @@
-// The layout of the atom table at the head of "f01": written by the programs, read back by morva-view.
+// The atom table at the head of "f01", as the programs write it and morva-view reads it back.
 #pragma once
 
 #include <cstddef>
