@@ -1,3 +1,4 @@
+// The run itself: both files connected, the banner, the five questions and their checks, the files.
 #include "geometry/dialogue.h"
 
 #include "geometry/output_files.h"

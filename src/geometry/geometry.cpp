@@ -1,3 +1,4 @@
+// The eight atoms placed from the five answers, in angstrom and in bohr.
 #include "geometry/geometry.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
+// The two output files, record by record: coordinates in bohr and the "f01" atom table.
 #include "geometry/output_files.h"
 
+#include "geometry/f01_layout.h"
 #include "recio/layout.h"
 #include "recio/write.h"
 
@@ -18,12 +20,19 @@ constexpr FormatItem kCoordinateFlags[] = {
 constexpr FormatItem kCoordinateRow[] = {recio::exponentField(20, 10, 3),
                                          recio::integerField(5)};
 
-constexpr FormatItem kTableHeader[] = {
-    recio::literal("| Z ||NEQ||   X    ||   Y    ||   Z    |")};
+constexpr FormatItem kTableHeader[] = {recio::literal(f01::kTableHeader)};
+
+constexpr std::uint8_t columns(std::size_t n) { return static_cast<std::uint8_t>(n); }
+
 // 2X, I3, 1X, I4, 3(F10.5): atomic number, NEQ class, x, y, z in angstrom.
 constexpr FormatItem kTableRow[] = {
-    recio::skip(2),        recio::integerField(3),   recio::skip(1), recio::integerField(4),
-    recio::groupBegin(3),  recio::fixedField(10, 5), recio::groupEnd()};
+    recio::skip(f01::kAtomicNumber.first - 1),
+    recio::integerField(columns(f01::kAtomicNumber.width)),
+    recio::skip(f01::kNeq.first - (f01::kAtomicNumber.first + f01::kAtomicNumber.width)),
+    recio::integerField(columns(f01::kNeq.width)),
+    recio::groupBegin(3),
+    recio::fixedField(columns(f01::kX.width), columns(f01::kCoordinateDecimals)),
+    recio::groupEnd()};
 constexpr FormatItem kTableRule[] = {
     recio::literal("---------------------------------------------")};
 constexpr FormatItem kTableChargeHeader[] = {

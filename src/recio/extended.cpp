@@ -44,22 +44,23 @@ Division divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor
 // Every power the scaling needs is a multiple of 4 up to 332 (10^-324 scaled up by
 // 10^328, 10^308 scaled down by 10^304); forming them once with the same rounded products
 // keeps the per-value work to one multiplication or division.
-constexpr int kCachedPowers = 84;
+constexpr int kScalingPowerCount = 84;
 
-constexpr std::array<Extended, kCachedPowers> makeCachedPowers() {
-  std::array<Extended, kCachedPowers> table{};
-  for (int k = 0; k < kCachedPowers; ++k) table[k] = powerOfTen(static_cast<unsigned>(4 * k));
+constexpr std::array<Extended, kScalingPowerCount> makeScalingPowers() {
+  std::array<Extended, kScalingPowerCount> table{};
+  for (int k = 0; k < kScalingPowerCount; ++k) table[k] = powerOfTenBySquaring(static_cast<unsigned>(4 * k));
   return table;
 }
 
-constexpr std::array<Extended, kCachedPowers> kCachedPowers4 = makeCachedPowers();
+constexpr std::array<Extended, kScalingPowerCount> kScalingPowers = makeScalingPowers();
 
-Extended tenToThe(int j) {
-  assert(j >= 0 && j % 4 == 0 && j / 4 < kCachedPowers);
-  return kCachedPowers4[static_cast<std::size_t>(j / 4)];
+/// 10^j from the table, for j a multiple of 4 from 0 to 332 only.
+Extended scalingPowerOfTen(int j) {
+  assert(j >= 0 && j % 4 == 0 && j / 4 < kScalingPowerCount);
+  return kScalingPowers[static_cast<std::size_t>(j / 4)];
 }
 
-constexpr Extended kTenToThe8 = powerOfTen(8);
+constexpr Extended kTenToThe8 = powerOfTenBySquaring(8);
 constexpr std::uint64_t kGroupBase = 100000000;
 
 constexpr char kDigitPairs[] =
@@ -76,23 +77,103 @@ void writeGroup(std::uint32_t v, char* out) {
   std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
-/// The exact |x| - h * 10^8, for 10^8 <= |x| < 10^16 and h = trunc(|x| / 10^8).
+/// The exact |x| - firstGroup * 10^8, for 10^8 <= |x| < 10^16 and firstGroup = trunc(|x| / 10^8).
 /// The difference is below 10^8 and needs at most 53 bits, so modular arithmetic on the
 /// scaled values gives it exactly.
-Extended subtractGroup(double absX, std::uint64_t h) {
+Extended subtractFirstGroup(double absX, std::uint64_t firstGroup) {
   const Extended ax = fromDouble(absX);
   if (ax.exponent >= 0) {
-    return fromInteger((ax.significand << ax.exponent) - h * kGroupBase);
+    return fromInteger((ax.significand << ax.exponent) - firstGroup * kGroupBase);
   }
-  // Bring the significand to its lowest set bit scale: ax = m * 2^k with k >= -26 here.
-  const int zeros = std::countr_zero(ax.significand);
-  std::uint64_t m = ax.significand >> zeros;
-  const int k = ax.exponent + zeros;
-  if (k >= 0) return fromInteger((m << k) - h * kGroupBase);
-  const std::uint64_t difference = m - ((h * kGroupBase) << -k);
+  // Bring the significand to its lowest set bit: ax = odd * 2^lowBit, with lowBit >= -26 here.
+  const int trailingZeros = std::countr_zero(ax.significand);
+  const std::uint64_t odd = ax.significand >> trailingZeros;
+  const int lowBit = ax.exponent + trailingZeros;
+  if (lowBit >= 0) return fromInteger((odd << lowBit) - firstGroup * kGroupBase);
+  const std::uint64_t difference = odd - ((firstGroup * kGroupBase) << -lowBit);
   Extended result = fromInteger(difference);
-  if (result.significand != 0) result.exponent += k;
+  if (result.significand != 0) result.exponent += lowBit;
   return result;
+}
+
+/// |x| divided by 10^firstGroupPower, so that its integer part is the first group of eight
+/// digits and the last digit of that group stands for 10^firstGroupPower.
+struct ScaledValue {
+  Extended scaled;
+  int firstGroupPower = 0;
+  /// Set for 10^8 <= |x| < 10^16, where the first group is taken exactly and `scaled` holds
+  /// only the rest below it.
+  bool firstGroupIsExact = false;
+  std::uint64_t exactFirstGroup = 0;
+};
+
+/// Brings |x| into [about 500, 10^8) with one multiplication or division by a cached power,
+/// so that every step of 10^8 yields eight digits.
+ScaledValue scaleIntoRange(double absX) {
+  const Extended ax = fromDouble(absX);
+  const int binaryExponent = ax.exponent + 63;
+  const int decimalExponentEstimate = (binaryExponent + 1) * 30103 / 100000;  // log10(2) = 0.30103
+  const int scalingExponent = decimalExponentEstimate - 4;
+  ScaledValue v;
+  if (scalingExponent < 0) {
+    const int power = (-scalingExponent + 3) & ~3;
+    v.scaled = multiply(ax, scalingPowerOfTen(power));
+    v.firstGroupPower = -power;
+  } else if (scalingExponent == 0 || absX < 1e8) {
+    v.scaled = ax;
+  } else if (absX < 1e16) {
+    // Dividing by 10^8 would round; the first group taken by itself keeps every digit exact.
+    v.exactFirstGroup = truncate(divide(ax, kTenToThe8));
+    v.scaled = subtractFirstGroup(absX, v.exactFirstGroup);
+    v.firstGroupPower = 8;
+    v.firstGroupIsExact = true;
+  } else {
+    const int power = scalingExponent & ~3;
+    v.scaled = divide(ax, scalingPowerOfTen(power));
+    v.firstGroupPower = power;
+  }
+  return v;
+}
+
+constexpr int kMaxGroups = 3;
+
+/// Writes up to groupCount groups of eight digits of the scaled value into `out`, stopping
+/// early when nothing is left after the point; returns the number of digits written.
+int produceDigitGroups(const ScaledValue& v, int groupCount, char* out) {
+  Extended rest = v.scaled;
+  int produced = 0;
+  int g = 0;
+  if (v.firstGroupIsExact && groupCount > 0) {
+    assert(v.exactFirstGroup < kGroupBase);
+    writeGroup(static_cast<std::uint32_t>(v.exactFirstGroup), out);
+    produced = 8;
+    g = 1;
+  }
+  for (; g < groupCount && rest.significand != 0; ++g) {
+    const std::uint64_t group = truncate(rest);
+    if (g + 1 < groupCount) rest = multiply(fraction(rest), kTenToThe8);
+    assert(group < kGroupBase);
+    writeGroup(static_cast<std::uint32_t>(group), out + produced);
+    produced += 8;
+  }
+  return produced;
+}
+
+/// Keeps the first `kept` of the `available` digits, rounding half away from zero on the
+/// digit after them. A carry through nines becomes a single 1 one place up; returns the
+/// number of digits kept (1 after such a carry) and raises `exponent` with the carry.
+int roundHalfAwayFromZero(const char* digits, int available, int kept, char* out, int& exponent) {
+  std::memcpy(out, digits, static_cast<std::size_t>(kept));
+  if (available <= kept || digits[kept] < '5') return kept;
+  int i = kept - 1;
+  while (i >= 0 && out[i] == '9') out[i--] = '0';
+  if (i >= 0) {
+    ++out[i];
+    return kept;
+  }
+  out[0] = '1';
+  ++exponent;
+  return 1;
 }
 
 DecimalDigits zeroResult() { return DecimalDigits{}; }
@@ -125,85 +206,34 @@ Extended divide(Extended a, Extended b) {
 
 DecimalDigits decimalDigits(double x, DigitsKind kind, unsigned d) {
   if (x == 0) return zeroResult();
-  DecimalDigits result;
-  result.minus = std::signbit(x);
   const double absX = std::fabs(x);
-  const Extended ax = fromDouble(absX);
+  const ScaledValue scaled = scaleIntoRange(absX);
 
-  // Scale |x| into [about 500, 10^8) so that each 10^8 step yields 8 digits.
-  const int b = ax.exponent + 63;
-  const int q = (b + 1) * 30103 / 100000;
-  const int a = q - 4;
-  Extended y;
-  int s = 0;
-  bool pending = false;
-  std::uint64_t h = 0;
-  if (a < 0) {
-    const int j = (-a + 3) & ~3;
-    y = multiply(ax, tenToThe(j));
-    s = -j;
-  } else if (a == 0 || absX < 1e8) {
-    y = ax;
-  } else if (absX < 1e16) {
-    h = truncate(divide(ax, kTenToThe8));
-    y = subtractGroup(absX, h);
-    s = 8;
-    pending = true;
-  } else {
-    const int j = a & ~3;
-    y = divide(ax, tenToThe(j));
-    s = j;
-  }
+  // As many digits as the field can show plus some for rounding, in whole groups.
+  const int digitBudget = std::min(
+      kind == DigitsKind::kFixed ? static_cast<int>(d) + scaled.firstGroupPower + 10 : static_cast<int>(d) + 8,
+      8 * kMaxGroups);
+  const int groupCount = digitBudget > 0 ? (digitBudget + 7) / 8 : 0;
+  char groups[8 * kMaxGroups];
+  const int produced = produceDigitGroups(scaled, groupCount, groups);
 
-  // Groups of 8 digits, as many as the field can show plus some for rounding.
-  int groups = (kind == DigitsKind::kFixed ? static_cast<int>(d) + s + 10 : static_cast<int>(d) + 8);
-  groups = std::min(groups, 24);
-  char raw[24];
-  int produced = 0;
-  while (groups > 0) {
-    groups -= 8;
-    std::uint64_t g;
-    if (pending) {
-      g = h;
-      pending = false;
-    } else {
-      if (y.significand == 0) break;
-      g = truncate(y);
-      if (groups > 0) y = multiply(fraction(y), kTenToThe8);
-    }
-    assert(g < kGroupBase);
-    writeGroup(static_cast<std::uint32_t>(g), raw + produced);
-    produced += 8;
-  }
+  int leadingZeros = 0;
+  while (leadingZeros < produced && groups[leadingZeros] == '0') ++leadingZeros;
+  const char* significant = groups + leadingZeros;
+  const int available = produced - leadingZeros;
+  int exponent = scaled.firstGroupPower + 7 - leadingZeros;  // of the first significant digit
 
-  int zeros = 0;
-  while (zeros < produced && raw[zeros] == '0') ++zeros;
-  const int u = produced - zeros;
-  const char* s1 = raw + zeros;
-  int e = s + 7 - zeros;
-
-  int n = kind == DigitsKind::kFixed ? static_cast<int>(d) + e + 1 : static_cast<int>(d);
-  if (n < 0) return zeroResult();
-  n = std::min({n, u, 20});
-
-  // Half away from zero on the digits produced.
-  int kept = n;
-  std::memcpy(result.digits, s1, static_cast<std::size_t>(n));
-  if (u > n && s1[n] >= '5') {
-    int i = n - 1;
-    while (i >= 0 && result.digits[i] == '9') result.digits[i--] = '0';
-    if (i >= 0) {
-      ++result.digits[i];
-    } else {
-      result.digits[0] = '1';
-      kept = 1;
-      ++e;
-    }
-  }
+  const int wanted = kind == DigitsKind::kFixed ? static_cast<int>(d) + exponent + 1 : static_cast<int>(d);
+  if (wanted < 0) return zeroResult();
+  constexpr int kMaxKept = 20;
+  DecimalDigits result;
+  int kept = roundHalfAwayFromZero(significant, available, std::min({wanted, available, kMaxKept}),
+                                   result.digits, exponent);
   while (kept > 0 && result.digits[kept - 1] == '0') --kept;
-  if (kept == 0) return zeroResult();
+  if (kept == 0) return zeroResult();  // the zero result drops the sign
+  result.minus = std::signbit(x);
   result.count = static_cast<std::uint8_t>(kept);
-  result.exponent = e;
+  result.exponent = exponent;
   return result;
 }
 

@@ -105,8 +105,9 @@ inline constexpr std::array<Extended, 13> kPowersOfTenSquared = {{
 }};
 
 /// 10 to the power j (0 <= j < 8192) formed from one by multiplying in the squared powers
-/// of the set bits of j in increasing order, rounding after each product.
-constexpr Extended powerOfTen(unsigned j) {
+/// of the set bits of j in increasing order, rounding after each product: not always the
+/// nearest value, but the one the digit step's scaling is defined with.
+constexpr Extended powerOfTenBySquaring(unsigned j) {
   Extended power{std::uint64_t{1} << 63, -63};
   for (unsigned i = 0; i < kPowersOfTenSquared.size(); ++i) {
     if ((j >> i) & 1) power = multiply(power, kPowersOfTenSquared[i]);

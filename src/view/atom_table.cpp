@@ -6,13 +6,16 @@
 #include <optional>
 #include <vector>
 
+#include "geometry/f01_layout.h"
 #include "view/element.h"
 
 namespace view {
 namespace {
 
-constexpr std::string_view kHeader = "| Z ||NEQ||   X    ||   Y    ||   Z    |";
-constexpr std::size_t kRowWidth = 40;
+namespace f01 = geometry::f01;
+
+constexpr std::string_view kHeader = f01::kTableHeader;
+constexpr std::size_t kRowWidth = f01::kRowWidth;
 
 std::vector<std::string_view> splitRecords(std::string_view text) {
   std::vector<std::string_view> records;
@@ -50,11 +53,11 @@ struct Field {
   std::string_view name;
 };
 
-constexpr Field kAtomicNumberField{3, 3, "atomic number"};
-constexpr Field kNeqField{7, 4, "NEQ class"};
-constexpr std::array<Field, 3> kCoordinateFields{{{11, 10, "x coordinate"},
-                                                  {21, 10, "y coordinate"},
-                                                  {31, 10, "z coordinate"}}};
+constexpr Field kAtomicNumberField{f01::kAtomicNumber.first, f01::kAtomicNumber.width, "atomic number"};
+constexpr Field kNeqField{f01::kNeq.first, f01::kNeq.width, "NEQ class"};
+constexpr std::array<Field, 3> kCoordinateFields{{{f01::kX.first, f01::kX.width, "x coordinate"},
+                                                  {f01::kY.first, f01::kY.width, "y coordinate"},
+                                                  {f01::kZ.first, f01::kZ.width, "z coordinate"}}};
 
 std::string where(std::size_t record, const Field& field) {
   return "record " + std::to_string(record) + ", columns " + std::to_string(field.first) + "-" +
@@ -102,10 +105,13 @@ std::string readReal(std::string_view row, std::size_t record, const Field& fiel
 
 std::string readRow(std::string_view row, std::size_t record, ViewAtom& atom) {
   std::string_view content = trimTrailingBlanks(row);
-  // Columns 1-2 and 6 separate the fields; anything there means another layout.
-  if (content.size() > kRowWidth || row.size() < kRowWidth || row[0] != ' ' || row[1] != ' ' ||
-      row[5] != ' ')
-    return "record " + std::to_string(record) + " is not an atom row of 40 fixed columns";
+  // The blank columns between the fields; anything there means another layout.
+  const bool blanksInPlace = row.size() >= kRowWidth &&
+                             row.find_first_not_of(' ', 0) >= f01::kAtomicNumber.first - 1 &&
+                             row[f01::kNeq.first - 2] == ' ';
+  if (content.size() > kRowWidth || !blanksInPlace)
+    return "record " + std::to_string(record) + " is not an atom row of " + std::to_string(kRowWidth) +
+           " fixed columns";
   if (auto error = readInteger(row, record, kAtomicNumberField, atom.atomicNumber);
       !error.empty())
     return error;

@@ -1,7 +1,6 @@
 // Formula and internal coordinates recovered from the Cartesian table.
 #include "view/molecule_summary.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>

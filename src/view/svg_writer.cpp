@@ -10,7 +10,6 @@
 #include "view/element.h"
 #include "view/fixed_text.h"
 #include "view/markup_text.h"
-#include "view/xyz_writer.h"
 
 namespace view {
 namespace {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -201,6 +203,32 @@ TEST_F(TerminalTest, KeyboardInterruptCutsAPendingReadShort) {
   const auto line = platform::readBytes(slave_, buffer, sizeof buffer);
   EXPECT_FALSE(line.error);
   EXPECT_EQ(std::string(buffer, line.count), "12\n");
+}
+
+// A console on a descriptor the readiness wait cannot take (at or beyond FD_SETSIZE) is read
+// without that wait; an interrupt still cuts the read short.
+TEST_F(TerminalTest, KeyboardInterruptCutsAReadOnAHighDescriptorShort) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max <= FD_SETSIZE) GTEST_SKIP() << "descriptor limit too low";
+  rlimit raised = saved;
+  raised.rlim_cur = FD_SETSIZE + 1;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const int high = fcntl(slave_, F_DUPFD, FD_SETSIZE);
+  ASSERT_GE(high, FD_SETSIZE);
+  platform::installInterruptHandlers(countInterrupt, isReportPending);
+  interruptsSeen = 0;
+  char buffer[64];
+  platform::IoResult result;
+  {
+    SignalSender sender(SIGINT, 400, "\n", master_);
+    result = platform::readBytes(high, buffer, sizeof buffer);
+  }
+  close(high);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(result.count, 0u);
+  EXPECT_EQ(result.error.code, platform::kInterrupted);
+  EXPECT_GE(interruptsSeen.load(), 1);
 }
 
 // An interrupt that landed after the caller last looked but before the wait began is

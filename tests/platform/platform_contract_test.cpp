@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,17 @@ TEST_F(PlatformFiles, WritesRawBytesFromTheStartAndCutsThere) {
   EXPECT_FALSE(platform::truncateAt(opened.handle, record.size()));
   EXPECT_FALSE(platform::closeFile(opened.handle));
   EXPECT_EQ(readAll(at("f")), record);
+}
+
+TEST_F(PlatformFiles, WriteOfNothingSucceedsWhateverCameBefore) {
+  auto opened = platform::openFile(at("f"), platform::Access::ReadWrite);
+  ASSERT_FALSE(opened.error);
+  errno = EIO;  // left over from some earlier call; an empty write must not take it up
+  auto written = platform::writeBytes(opened.handle, "", 0);
+  EXPECT_FALSE(written.error);
+  EXPECT_EQ(written.count, 0u);
+  EXPECT_FALSE(platform::closeFile(opened.handle));
+  EXPECT_EQ(readAll(at("f")), "");
 }
 
 TEST_F(PlatformFiles, ReadsBackWhatIsThereThenEndOfData) {

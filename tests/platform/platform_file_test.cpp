@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,22 @@ TEST_F(FileTest, ReadOnlyFileForAnOrdinaryUser) {
   if (geteuid() != 0 && outcome.report.rfind("writable", 0) == 0) GTEST_SKIP() << "file system ignores modes";
   EXPECT_EQ(outcome.report,
             "read-only; Permission denied; opened; write refused; Permission denied");
+  EXPECT_EQ(readFile(name), "kept");
+}
+
+TEST_F(FileTest, CutBeyondTheLargestFileOffsetIsFileTooLarge) {
+  // A handle open for reading only, so that no cut can succeed and leave a vast file.
+  const std::string name = path("f01");
+  writeFile(name, "kept");
+  const auto opened = platform::openFile(name, Access::ReadOnly);
+  ASSERT_FALSE(opened.error);
+  constexpr std::uint64_t kLargestOffset = (std::uint64_t{1} << 63) - 1;
+  EXPECT_EQ(platform::errorText(platform::truncateAt(opened.handle, kLargestOffset + 1)), "File too large");
+  // The largest offset itself passes the guard; the system refuses it for its own reason.
+  const platform::Error atLargest = platform::truncateAt(opened.handle, kLargestOffset);
+  EXPECT_TRUE(atLargest);
+  EXPECT_NE(platform::errorText(atLargest), "File too large");
+  platform::closeFile(opened.handle);
   EXPECT_EQ(readFile(name), "kept");
 }
 

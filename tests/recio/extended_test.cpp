@@ -61,6 +61,10 @@ TEST(Extended, ExactConversionsAndParts) {
   EXPECT_EQ(recio::fraction(recio::fromDouble(12345.75)), recio::fromDouble(0.75));
   EXPECT_EQ(recio::fraction(recio::fromDouble(3.0)), Extended{});
   EXPECT_EQ(recio::truncate(recio::fromDouble(0.999)), 0u);
+  // At exponent -64 every bit lies after the point: the whole value is the fraction.
+  const Extended belowOne{0xc000000000000001u, -64};
+  EXPECT_EQ(recio::fraction(belowOne), belowOne);
+  EXPECT_EQ(recio::truncate(belowOne), 0u);
 }
 
 TEST(Extended, TiesGoToEven) {
@@ -73,6 +77,10 @@ TEST(Extended, TiesGoToEven) {
   const Extended three{std::uint64_t{3} << 62, -62};
   const Extended half{std::uint64_t{1} << 63, -64};
   EXPECT_EQ(recio::multiply(recio::multiply(three, a), half), (Extended{0xc000000000000002u, -63}));
+  // (1 + 2^-63) * (2 - 2^-62) = 2 - 2^-125: rounding up carries out of the significand,
+  // which becomes 2^63 again with the exponent raised.
+  const Extended belowTwo{0xfffffffffffffffeu, -63};
+  EXPECT_EQ(recio::multiply(a, belowTwo), (Extended{std::uint64_t{1} << 63, -62}));
   EXPECT_EQ(recio::divide(three, three), one);
   EXPECT_EQ(recio::divide(one, three), (Extended{0xaaaaaaaaaaaaaaabu, -65}));
 }

@@ -217,6 +217,18 @@ TEST(FreeForm, EachStatementStartsOnANewLine) {
   EXPECT_EQ(b, 9);
 }
 
+TEST(FreeForm, RecordEndsWhereItsOwnCharactersEnd) {
+  // The second record is shorter than the first, whose "f" still lies in the buffer beyond
+  // the lone point: the point alone is no number.
+  Harness h({"6 f\n .\n"}, ReadingMode::kStream);
+  std::int32_t a = 0;
+  EXPECT_EQ(readFreeFormValue(h.reader, a).error, ErrorCode::kNone);
+  EXPECT_EQ(a, 6);
+  double b = 99;
+  EXPECT_EQ(readFreeFormValue(h.reader, b).error, ErrorCode::kIO07);
+  EXPECT_EQ(b, 99);
+}
+
 TEST(FreeForm, StreamModeReadsAValueBeforeCtrlZThenEndOfFile) {
   Harness h({"6\x1a\n7\n"}, ReadingMode::kStream);
   std::int32_t a = 0;

@@ -25,7 +25,7 @@ struct ReferenceDigits {
   int exponent = 0;
 };
 
-long double referencePower(int j) {
+long double referencePowerOfTenBySquaring(int j) {
   static const long double kSquares[] = {1e1L,   1e2L,   1e4L,   1e8L,    1e16L,   1e32L,  1e64L,
                                          1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
   long double power = 1.0L;
@@ -35,81 +35,99 @@ long double referencePower(int j) {
   return power;
 }
 
-// The digit step written out plainly, every operation rounded by the x87 unit in its
-// default 64-bit precision.
-ReferenceDigits referenceDigits(double x, bool fixed, unsigned d) {
-  ReferenceDigits zero;
-  if (x == 0) return zero;
-  ReferenceDigits result;
-  result.minus = std::signbit(x);
-  const double absX = std::fabs(x);
+// The digit step written out plainly in the same named steps, every operation rounded by the
+// x87 unit in its default 64-bit precision.
+
+struct ReferenceScaledValue {
+  long double scaled = 0;
+  int firstGroupPower = 0;
+  bool firstGroupIsExact = false;
+  std::uint64_t exactFirstGroup = 0;
+};
+
+ReferenceScaledValue referenceScaleIntoRange(double absX) {
   const long double ax = absX;
   int frexpExponent = 0;
   std::frexp(absX, &frexpExponent);
-  const int b = frexpExponent - 1;
-  const int q = (b + 1) * 30103 / 100000;
-  const int a = q - 4;
-  long double y;
-  int s = 0;
-  bool pending = false;
-  std::uint64_t h = 0;
-  if (a < 0) {
-    int j = 0;
-    while (j < -a) j += 4;
-    y = ax * referencePower(j);
-    s = -j;
-  } else if (a == 0 || absX < 1e8) {
-    y = ax;
+  const int binaryExponent = frexpExponent - 1;
+  const int decimalExponentEstimate = (binaryExponent + 1) * 30103 / 100000;
+  const int scalingExponent = decimalExponentEstimate - 4;
+  ReferenceScaledValue v;
+  if (scalingExponent < 0) {
+    int power = 0;
+    while (power < -scalingExponent) power += 4;
+    v.scaled = ax * referencePowerOfTenBySquaring(power);
+    v.firstGroupPower = -power;
+  } else if (scalingExponent == 0 || absX < 1e8) {
+    v.scaled = ax;
   } else if (absX < 1e16) {
-    h = static_cast<std::uint64_t>(ax / 1e8L);
-    y = ax - static_cast<long double>(h) * 1e8L;
-    s = 8;
-    pending = true;
+    v.exactFirstGroup = static_cast<std::uint64_t>(ax / 1e8L);
+    v.scaled = ax - static_cast<long double>(v.exactFirstGroup) * 1e8L;
+    v.firstGroupPower = 8;
+    v.firstGroupIsExact = true;
   } else {
-    const int j = a / 4 * 4;
-    y = ax / referencePower(j);
-    s = j;
+    const int power = scalingExponent / 4 * 4;
+    v.scaled = ax / referencePowerOfTenBySquaring(power);
+    v.firstGroupPower = power;
   }
-  int groups = fixed ? static_cast<int>(d) + s + 10 : static_cast<int>(d) + 8;
-  if (groups > 24) groups = 24;
-  std::string raw;
-  while (groups > 0) {
-    groups -= 8;
-    std::uint64_t g;
-    if (pending) {
-      g = h;
-      pending = false;
-    } else {
-      if (y == 0) break;
-      g = static_cast<std::uint64_t>(y);
-      if (groups > 0) y = (y - static_cast<long double>(g)) * 1e8L;
-    }
-    char group[24];
-    std::snprintf(group, sizeof group, "%08" PRIu64, g);
-    raw += group;
+  return v;
+}
+
+std::string referenceProduceDigitGroups(const ReferenceScaledValue& v, int groupCount) {
+  long double rest = v.scaled;
+  std::string groups;
+  char text[24];
+  int g = 0;
+  if (v.firstGroupIsExact && groupCount > 0) {
+    std::snprintf(text, sizeof text, "%08" PRIu64, v.exactFirstGroup);
+    groups += text;
+    g = 1;
   }
-  const std::size_t zeros = std::min(raw.find_first_not_of('0'), raw.size());
-  std::string digits = raw.substr(zeros);
-  int e = s + 7 - static_cast<int>(zeros);
-  long n = fixed ? static_cast<long>(d) + e + 1 : static_cast<long>(d);
-  if (n < 0) return zero;
-  n = std::min({n, static_cast<long>(digits.size()), 20L});
-  const bool up = static_cast<long>(digits.size()) > n && digits[static_cast<std::size_t>(n)] >= '5';
-  digits.resize(static_cast<std::size_t>(n));
-  if (up) {
-    long i = n - 1;
-    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
-    if (i >= 0) {
-      ++digits[static_cast<std::size_t>(i)];
-    } else {
-      digits.assign(1, '1');
-      ++e;
-    }
+  for (; g < groupCount && rest != 0; ++g) {
+    const auto group = static_cast<std::uint64_t>(rest);
+    if (g + 1 < groupCount) rest = (rest - static_cast<long double>(group)) * 1e8L;
+    std::snprintf(text, sizeof text, "%08" PRIu64, group);
+    groups += text;
   }
+  return groups;
+}
+
+// Cuts `digits` to `kept`, rounding half away from zero on the next digit; a carry through
+// nines leaves a single 1 and raises the exponent.
+void referenceRoundHalfAwayFromZero(std::string& digits, long kept, int& exponent) {
+  const bool up = static_cast<long>(digits.size()) > kept && digits[static_cast<std::size_t>(kept)] >= '5';
+  digits.resize(static_cast<std::size_t>(kept));
+  if (!up) return;
+  long i = kept - 1;
+  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+  if (i >= 0) {
+    ++digits[static_cast<std::size_t>(i)];
+  } else {
+    digits.assign(1, '1');
+    ++exponent;
+  }
+}
+
+ReferenceDigits referenceDigits(double x, bool fixed, unsigned d) {
+  ReferenceDigits zero;
+  if (x == 0) return zero;
+  const ReferenceScaledValue scaled = referenceScaleIntoRange(std::fabs(x));
+  int digitBudget = fixed ? static_cast<int>(d) + scaled.firstGroupPower + 10 : static_cast<int>(d) + 8;
+  if (digitBudget > 24) digitBudget = 24;
+  const int groupCount = digitBudget > 0 ? (digitBudget + 7) / 8 : 0;
+  const std::string groups = referenceProduceDigitGroups(scaled, groupCount);
+  const std::size_t leadingZeros = std::min(groups.find_first_not_of('0'), groups.size());
+  std::string digits = groups.substr(leadingZeros);
+  int exponent = scaled.firstGroupPower + 7 - static_cast<int>(leadingZeros);
+  const long wanted = fixed ? static_cast<long>(d) + exponent + 1 : static_cast<long>(d);
+  if (wanted < 0) return zero;
+  referenceRoundHalfAwayFromZero(digits, std::min({wanted, static_cast<long>(digits.size()), 20L}), exponent);
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
   if (digits.empty()) return zero;
+  ReferenceDigits result;
+  result.minus = std::signbit(x);
   result.digits = digits;
-  result.exponent = e;
+  result.exponent = exponent;
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,20 +77,13 @@ TEST(RenderFixed, FieldsOfTheTable) {
   const RealCase cases[] = {
       {0.0, 10, 5, "   0.00000"},
       {-0.0, 10, 5, "   0.00000"},
-      {-0.000004, 10, 5, "   0.00000"},  // rounds to zero: no minus sign
-      {-0.000005, 10, 5, "  -0.00001"},
-      {0.015625, 10, 5, "   0.01563"},  // 2^-6: an exact 5 goes away from zero
-      {-0.015625, 10, 5, "  -0.01563"},
-      {0.999996, 10, 5, "   1.00000"},
       {0.999994, 10, 5, "   0.99999"},
       {0.77, 10, 5, "   0.77000"},
       {-1.13331, 10, 5, "  -1.13331"},
       {1234.5, 10, 5, "1234.50000"},
       {9999.999994, 10, 5, "9999.99999"},
-      {9999.999996, 10, 5, "**********"},  // rounds to five integer digits
       {99999.0, 10, 5, "**********"},
       {-999.999994, 10, 5, "-999.99999"},
-      {-999.999996, 10, 5, "**********"},
       {-1234.5, 10, 5, "**********"},
       {1e300, 10, 5, "**********"},
       {5e-324, 10, 5, "   0.00000"},
@@ -99,6 +93,8 @@ TEST(RenderFixed, FieldsOfTheTable) {
       {-kNan, 10, 5, "      -nan"},
       {kInf, 2, 5, "**"},
       {-kNan, 3, 0, "***"},
+      {kNan, 3, 0, "nan"},  // a field exactly as wide as the word
+      {-kInf, 4, 0, "-inf"},
       // The point is always written; the zero before it goes first when space is short.
       {2.5, 5, 0, "   3."},
       {0.4, 5, 0, "   0."},
@@ -108,7 +104,6 @@ TEST(RenderFixed, FieldsOfTheTable) {
       {-0.5, 4, 2, "-.50"},
       {-0.5, 2, 2, "**"},
       {0.0, 2, 1, ".0"},
-      {0.007, 6, 2, "  0.01"},  // rounds up into the last place
       {0.0049, 6, 2, "  0.00"},
       {0.00096, 6, 2, "  0.00"},
       {123456789012.0, 20, 3, "    123456789012.000"},
@@ -130,13 +125,8 @@ TEST(RenderExponent, FieldsOfTheTable) {
       {-1.455089177, 20, 10, "   -0.1455089177D+01"},
       {0.5, 20, 10, "    0.5000000000D+00"},
       {0.05, 20, 10, "    0.5000000000D-01"},
-      {9999999999.6, 20, 10, "    0.1000000000D+11"},  // nine nines carry into a new digit
-      {-0.099999999996, 20, 10, "   -0.1000000000D+00"},
-      {1234567.8125, 20, 10, "    0.1234567813D+07"},  // exact 5 at the eleventh digit
       {98765432.125, 20, 10, "    0.9876543213D+08"},
       {0.0625, 20, 10, "    0.6250000000D-01"},
-      {9.9999999999999e98, 20, 10, "********************"},  // two exponent digits were chosen
-      {1e99, 20, 10, "    0.1000000000+100"},
       {-1e99, 20, 10, "   -0.1000000000+100"},
       {1.5e200, 20, 10, "    0.1500000000+201"},
       {1.7976931348623157e308, 20, 10, "    0.1797693135+309"},
@@ -155,15 +145,69 @@ TEST(RenderExponent, FieldsOfTheTable) {
       {-1.5, 8, 2, "-.15D+01"},
       {1.5, 6, 2, "******"},
       {1e-200, 7, 1, "0.1-199"},
-      // No digits asked for: a value that rounds up still shows its 1.
-      {0.7, 10, 0, "   0.1D+01"},
-      {0.3, 10, 0, "   0.0D+00"},  // the zero result is the digit 0
       {0.3, 25, 20, ".29999999999999998889D+00"},  // 24 digits produced, 20 kept: no rounding
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "D" << c.w << "." << c.d << " of " << c.x);
     EXPECT_EQ(exponentField(c.x, c.w, c.d), c.expected);
   }
+}
+
+// One test per rounding rule, fixed-point (F) and exponent (D) fields side by side.
+struct RoundingCase {
+  char kind;
+  double x;
+  unsigned w, d;
+  const char* expected;
+};
+
+void expectFields(std::initializer_list<RoundingCase> cases) {
+  for (const RoundingCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << c.w << "." << c.d << " of " << c.x);
+    EXPECT_EQ(c.kind == 'F' ? fixedField(c.x, c.w, c.d) : exponentField(c.x, c.w, c.d), c.expected);
+  }
+}
+
+TEST(RenderRounding, HalfGoesAwayFromZero) {
+  expectFields({
+      {'F', 0.015625, 10, 5, "   0.01563"},  // 2^-6: an exact 5 in the binary value
+      {'F', -0.015625, 10, 5, "  -0.01563"},
+      {'F', -0.000005, 10, 5, "  -0.00001"},
+      {'F', 0.007, 6, 2, "  0.01"},  // up into the last place
+      {'D', 1234567.8125, 20, 10, "    0.1234567813D+07"},  // an exact 5 at the eleventh digit
+  });
+}
+
+TEST(RenderRounding, CarryMakesANewLeadingDigit) {
+  expectFields({
+      {'F', 0.999996, 10, 5, "   1.00000"},
+      {'D', 9999999999.6, 20, 10, "    0.1000000000D+11"},  // ten nines
+      {'D', -0.099999999996, 20, 10, "   -0.1000000000D+00"},
+      {'D', 0.7, 10, 0, "   0.1D+01"},  // no digits asked for: the carry still shows its 1
+  });
+}
+
+TEST(RenderRounding, ZeroResultDropsItsSign) {
+  expectFields({
+      {'F', -0.000004, 10, 5, "   0.00000"},
+      {'D', 0.3, 10, 0, "   0.0D+00"},  // the zero result is the digit 0
+      {'D', -0.3, 10, 0, "   0.0D+00"},
+  });
+}
+
+TEST(RenderRounding, ExponentWidthFollowsTheValueBeforeRounding) {
+  expectFields({
+      // Two exponent digits were chosen for the value, and its rounding needs three.
+      {'D', 9.9999999999999e98, 20, 10, "********************"},
+      {'D', 1e99, 20, 10, "    0.1000000000+100"},
+  });
+}
+
+TEST(RenderRounding, RoundingPastTheFieldIsAsterisks) {
+  expectFields({
+      {'F', 9999.999996, 10, 5, "**********"},  // rounds to five integer digits
+      {'F', -999.999996, 10, 5, "**********"},
+  });
 }
 
 // Every width and digit count writes exactly w characters and nothing beyond them.

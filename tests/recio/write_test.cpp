@@ -52,6 +52,13 @@ TEST(WriteFormatted, RecordsOfEachItemKind) {
       {"a full record", {literal(wide)}, {}, wide + "\r\n"},
       {"group repeat", {groupBegin(3), fixedField(4, 1), groupEnd()},
        {Value(1.0), Value(2.0), Value(3.0)}, " 1.0 2.0 3.0\r\n"},
+      {"items after a group", {groupBegin(2), integerField(2), groupEnd(), literal("|"), integerField(3)},
+       {Value(1), Value(2), Value(3)}, " 1 2|  3\r\n"},
+      {"nested groups", {groupBegin(2), literal("<"), groupBegin(2), integerField(1), groupEnd(), literal(">"), groupEnd()},
+       {Value(1), Value(2), Value(3), Value(4)}, "<12><34>\r\n"},
+      {"reversion to a top-level group that holds a group",
+       {integerField(1), groupBegin(), literal("["), groupBegin(2), integerField(1), groupEnd(), literal("]"), groupEnd()},
+       {Value(1), Value(2), Value(3), Value(4), Value(5)}, "1[23]\r\n[45]\r\n"},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -266,6 +266,9 @@ TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
   }
   std::string svg = view::svgText(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
   EXPECT_NE(svg.find("a&lt;b&gt;&amp;&quot;c&apos;??.f01"), std::string::npos);
+  // The last plane of characters, U+100000 to U+10FFFF, is kept; beyond it nothing is a character.
+  svg = view::svgText(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
+  EXPECT_NE(svg.find("from \xF4\x80\x80\x80\xF4\x8F\xBF\xBF|?\?\?\?</title>"), std::string::npos);
 }
 
 TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
