@@ -7,7 +7,8 @@
 #   bench/run.sh            # RUNS=21 by default; BUILD_DIR=build/bench
 #
 # Needs cmake, a C and a C++ compiler with static libraries, valgrind, /usr/bin/time
-# (the Debian package "time") and bash 5 for its microsecond clock.
+# (the Debian package "time") and bash 5 for its microsecond clock. With strace installed it
+# also counts the system calls of one run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -102,8 +103,25 @@ rssB=$(peakKb "$floor")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 echo "morvas $(uname -m), $("${CXX:-c++}" --version | head -n 1); outputs $same"
+echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)," \
+  "$(getconf _NPROCESSORS_ONLN) cores; $(ldd --version 2>&1 | head -n 1); $(valgrind --version)"
 printf '%-26s %12s %12s %8s %s\n' "whole run" "morvas" "floor" "ratio" "goal"
 printf '%-26s %12s %12s %8s %s\n' "instructions (callgrind)" "$irA" "$irB" "$(ratio "$irA" "$irB")" "<= 1.00"
 printf '%-26s %12s %12s %8s %s\n' "peak RSS, KiB (median)" "$rssA" "$rssB" "$(ratio "$rssA" "$rssB")" "<= 1.30"
 printf '%-26s %12s %12s %8s %s\n' "wall, us (median of $runs)" "$wallA" "$wallB" "$(ratio "$wallA" "$wallB")" "within noise"
 echo "wall spread, us (min..max): morvas $minA..$maxA, floor $minB..$maxB"
+
+# System calls of one run, as strace counts them (its summary's total): with the dialogue
+# going to a file, as above, and to the null device, where every console record is written
+# through at once.
+if command -v strace >/dev/null; then
+  calls() {
+    local dir
+    dir=$(fresh)
+    (cd "$dir" && strace -f -c -o "$dir/strace.txt" "$1" <"$answers" >"$2")
+    awk '$NF == "total" {print $4}' "$dir/strace.txt"
+  }
+  echo "system calls (strace): morvas $(calls "$morvas" stdout), floor $(calls "$floor" stdout);" \
+    "with standard output the null device: morvas $(calls "$morvas" /dev/null)," \
+    "floor $(calls "$floor" /dev/null)"
+fi
