@@ -352,7 +352,7 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   const MachineState state = machineState(context);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   FaultText text;
-  text.add(nested ? "\nprocessor fault while a fault was reported: " : "\nprocessor fault: ");
+  text.add(nested ? "processor fault while a fault was reported: " : "processor fault: ");
   text.add(faultName(signal, info->si_code, overflow));
   text.add(" at address ");
   text.address(address);
@@ -365,11 +365,9 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
   // fault that exits at once.
   std::uintptr_t from = state.sp & ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
+  if (stack && from < stack.low) from = stack.low;  // overflowed: the pointer is in the gap
   std::uintptr_t to = from + 32 * sizeof(std::uintptr_t);
-  if (stack) {
-    if (from < stack.low) from = stack.low;
-    if (to > stack.high) to = stack.high;
-  }
+  if (stack && to > stack.high) to = stack.high;
   if (from != 0 && from < to) {
     text.add("stack from ");
     text.address(from);
