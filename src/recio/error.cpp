@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/platform.h"
@@ -197,6 +199,15 @@ void onProcessorFault(platform::ProcessorFault fault) {
   terminate(false);
 }
 
+// Unwinding needs memory for the exception; the C++ runtime keeps an emergency pool for
+// when the heap is exhausted, but makes it with the first allocation of the process, and
+// when even that failed, a throw ends in std::terminate. A failure already reported then
+// ends the run as its recovery point would have; anything else keeps the runtime's abort.
+[[noreturn]] void onTerminate() {
+  if (runFlags().failureReported && !reportingOrEnding.exchange(true)) terminate(false);
+  std::abort();
+}
+
 }  // namespace
 
 RunFlags& runFlags() {
@@ -244,6 +255,7 @@ void runProgram(void (*program)()) {
   // Take the standard handles before any file can be opened on a freed descriptor.
   standardHandle(platform::StdStream::Input);
   platform::installFaultHandlers(standardHandle(platform::StdStream::Error), &onProcessorFault);
+  std::set_terminate(onTerminate);
   platform::installInterruptHandlers(&onInterrupt, &isInterruptPending);
   try {
     program();
