@@ -1,6 +1,8 @@
 // The platform interface on POSIX systems.
 #include "platform/platform.h"
 
+#include "platform/fault_text.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -155,30 +157,10 @@ alignas(16) char faultStack[64 * 1024];
 // stack running into its limit.
 constexpr std::uintptr_t kStackGuardGap = 256 * 4096;
 
-class FaultText {
- public:
-  void add(const char* text) {
-    while (*text != '\0') put(*text++);
-  }
-  void hex(std::uintptr_t value, int digits = 2 * static_cast<int>(sizeof(std::uintptr_t))) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) put("0123456789abcdef"[(value >> shift) & 0xf]);
-  }
-  void address(std::uintptr_t value) {
-    add("0x");
-    hex(value);
-  }
-  void flush(int fd) {
-    if (fd >= 0) writeAll(fd, text_, length_);
-    length_ = 0;
-  }
-
- private:
-  void put(char c) {
-    if (length_ < sizeof text_) text_[length_++] = c;
-  }
-  char text_[4096];
-  std::size_t length_ = 0;
-};
+void flush(FaultText& text, int fd) {
+  if (fd >= 0) writeAll(fd, text.data(), text.size());
+  text.clear();
+}
 
 struct MachineState {
   std::uintptr_t pc = 0;
@@ -206,42 +188,24 @@ void addRegisters(FaultText& text, const void* context) {
     int index;
   };
   static constexpr Named kRegisters[] = {
-      {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX},
-      {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP},
-      {"r8 ", REG_R8},  {"r9 ", REG_R9},  {"r10", REG_R10}, {"r11", REG_R11},
-      {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14}, {"r15", REG_R15},
-      {"rip", REG_RIP}, {"efl", REG_EFL}};
-  int column = 0;
-  for (const Named& r : kRegisters) {
-    text.add(column == 0 ? "  " : "  ");
-    text.add(r.name);
-    text.add(" ");
-    text.hex(static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[r.index]));
-    if (++column == 4) {
-      text.add("\n");
-      column = 0;
-    }
-  }
-  if (column != 0) text.add("\n");
+      {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
+      {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
+      {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
+      {"r15", REG_R15}, {"rip", REG_RIP}, {"efl", REG_EFL}};
+  for (const Named& r : kRegisters) text.reg(r.name, static_cast<std::uint64_t>(uc->uc_mcontext.gregs[r.index]));
 #elif defined(__linux__) && defined(__aarch64__)
-  for (int i = 0; i < 31; ++i) {
-    text.add(i < 10 ? "  x" : "  x");
-    if (i >= 10) text.hex(static_cast<std::uintptr_t>(i / 10), 1);
-    text.hex(static_cast<std::uintptr_t>(i % 10), 1);
-    text.add(i < 10 ? "  " : " ");
-    text.hex(uc->uc_mcontext.regs[i]);
-    if (i % 4 == 3) text.add("\n");
-  }
-  text.add("  sp  ");
-  text.hex(uc->uc_mcontext.sp);
-  text.add("\n  pc  ");
-  text.hex(uc->uc_mcontext.pc);
-  text.add("  pstate ");
-  text.hex(uc->uc_mcontext.pstate);
-  text.add("\n");
+  static constexpr const char* kNames[] = {"x0",  "x1",  "x2",  "x3",  "x4",  "x5",  "x6",  "x7",
+                                           "x8",  "x9",  "x10", "x11", "x12", "x13", "x14", "x15",
+                                           "x16", "x17", "x18", "x19", "x20", "x21", "x22", "x23",
+                                           "x24", "x25", "x26", "x27", "x28", "x29", "x30"};
+  for (int i = 0; i < 31; ++i) text.reg(kNames[i], uc->uc_mcontext.regs[i]);
+  text.reg("sp", uc->uc_mcontext.sp);
+  text.reg("pc", uc->uc_mcontext.pc);
+  text.reg("pst", uc->uc_mcontext.pstate);
 #else
-  text.add("  (the registers are not known on this system)\n");
+  text.add("  (not known on this system)\n");
 #endif
+  text.endRegisters();
 }
 
 struct Range {
@@ -360,7 +324,7 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   text.address(state.pc);
   text.add("\nregisters:\n");
   addRegisters(text, context);
-  text.flush(fd);
+  flush(text, fd);
   if (!stack) stack = stackMapping(state.sp);
   // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
   // fault that exits at once.
@@ -372,18 +336,9 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
     text.add("stack from ");
     text.address(from);
     text.add(":\n");
-    for (std::uintptr_t at = from; at < to; at += sizeof(std::uintptr_t)) {
-      if ((at - from) % (4 * sizeof(std::uintptr_t)) == 0) {
-        text.add("  ");
-        text.hex(at);
-        text.add(" ");
-      }
-      text.add(" ");
-      text.hex(*reinterpret_cast<const volatile std::uintptr_t*>(at));
-      if ((at - from) % (4 * sizeof(std::uintptr_t)) == 3 * sizeof(std::uintptr_t)) text.add("\n");
-    }
+    text.words(from, to);
   }
-  text.flush(fd);
+  flush(text, fd);
   _exit(255);
 }
 
