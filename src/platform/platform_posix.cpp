@@ -225,36 +225,57 @@ std::uintptr_t parseHex(const char*& p, const char* end) {
   return value;
 }
 
-// The mapping that holds the stack pointer, or the lowest one above it when the pointer
-// itself has already run into the gap below the stack. Read from the process's memory
-// map when the fault arrives (open and read are safe here), so start-up pays nothing.
-Range stackMapping(std::uintptr_t sp) {
-  Range containing;
-  Range above;
+// The stack and its guard: the mapping that holds the stack pointer (or, when the pointer
+// has already run past the stack, the lowest one above it), and an inaccessible mapping
+// directly below it, which thread stacks and emulators put there. Read from the process's
+// memory map when the fault arrives (open and read are safe here), so start-up pays nothing.
+struct StackMappings {
+  Range stack;
+  Range guard;
+};
+
+StackMappings stackMappings(std::uintptr_t sp) {
+  StackMappings found;
   const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return containing;
+  if (fd < 0) return found;
+  Range previous;
+  bool previousInaccessible = false;
+  bool spInGuard = false;
   char buffer[1024];
   std::size_t held = 0;
-  for (;;) {
+  while (!found.stack) {
     const ssize_t count = read(fd, buffer + held, sizeof buffer - held);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     held += static_cast<std::size_t>(count);
     std::size_t start = 0;
-    for (std::size_t i = 0; i < held; ++i) {
+    for (std::size_t i = 0; i < held && !found.stack; ++i) {
       if (buffer[i] != '\n') continue;
       const char* p = buffer + start;
       const char* end = buffer + i;
+      start = i + 1;
       Range r;
       r.low = parseHex(p, end);
       if (p < end && *p == '-') ++p;
       r.high = parseHex(p, end);
-      if (r && sp >= r.low && sp < r.high) {
-        containing = r;
-      } else if (r && r.low > sp && r.low - sp <= kStackGuardGap && (!above || r.low < above.low)) {
-        above = r;
+      if (p < end && *p == ' ') ++p;
+      const bool inaccessible = end - p >= 3 && p[0] == '-' && p[1] == '-' && p[2] == '-';
+      if (!r) continue;
+      const bool adjacentToGuard = previousInaccessible && previous.high == r.low;
+      if (spInGuard) {
+        if (adjacentToGuard) found = {r, previous};
+        spInGuard = false;
+      } else if (sp >= r.low && sp < r.high) {
+        if (inaccessible) {
+          spInGuard = true;
+        } else {
+          found = {r, adjacentToGuard ? previous : Range{}};
+        }
+      } else if (r.low > sp && r.low - sp <= kStackGuardGap && !inaccessible) {
+        found = {r, adjacentToGuard ? previous : Range{}};
       }
-      start = i + 1;
+      previous = r;
+      previousInaccessible = inaccessible;
     }
     // A line longer than the buffer (a long file name) holds no range still needed.
     if (start == 0 && held == sizeof buffer) start = held;
@@ -262,15 +283,18 @@ Range stackMapping(std::uintptr_t sp) {
     held -= start;
   }
   close(fd);
-  return containing ? containing : above;
+  return found;
 }
 
-// A fault address in the gap just below the stack is the stack overflowing. Without a
-// readable memory map, a fault close below the stack pointer counts as one.
+// A fault address in the stack's guard, or in the gap just below the stack, is the stack
+// overflowing. Without a readable memory map, a fault close below the stack pointer
+// counts as one.
 bool isStackOverflow(std::uintptr_t address, const MachineState& state, Range* stack) {
   if (state.sp == 0) return false;
-  *stack = stackMapping(state.sp);
-  if (*stack) return address < stack->low && stack->low - address <= kStackGuardGap;
+  const StackMappings found = stackMappings(state.sp);
+  *stack = found.stack;
+  if (found.guard && address >= found.guard.low && address < found.guard.high) return true;
+  if (found.stack) return address < found.stack.low && found.stack.low - address <= kStackGuardGap;
   return address <= state.sp + 4096 && state.sp - address <= 64 * 1024;
 }
 
@@ -325,7 +349,7 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   text.add("\nregisters:\n");
   addRegisters(text, context);
   flush(text, fd);
-  if (!stack) stack = stackMapping(state.sp);
+  if (!stack) stack = stackMappings(state.sp).stack;
   // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
   // fault that exits at once.
   std::uintptr_t from = state.sp & ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);

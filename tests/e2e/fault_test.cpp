@@ -445,6 +445,9 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
 // end normally: each run ends in exactly one line (MO-02, or IO-09 "out of memory" for a
 // file's write buffer) with status 1 and the reused files untouched, or normally.
 TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
+  if (!fs::exists(e2e::programPath("morvas-failing-allocation"))) {
+    GTEST_SKIP() << "no build with the failing allocator here (a sanitizer build has its own allocator)";
+  }
   const std::string oldFile = "OLD\r\n";
   int normalFrom = 0;
   for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
