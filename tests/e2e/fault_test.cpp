@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -443,12 +444,16 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
 
 // Every allocation from the n-th on fails, for every n up to the first that lets a run
 // end normally: each run ends in exactly one line (MO-02, or IO-09 "out of memory" for a
-// file's write buffer) with status 1 and the reused files untouched, or normally.
+// file's write buffer) with status 1 and the reused files untouched, or normally. Only the
+// first few requests may end otherwise: those the C library and the C++ runtime make at
+// their own start, before the program runs (a static program's C library makes some), and
+// then nothing may have happened yet.
 TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
   if (!fs::exists(e2e::programPath("morvas-failing-allocation"))) {
     GTEST_SKIP() << "no build with the failing allocator here (a sanitizer build has its own allocator)";
   }
   const std::string oldFile = "OLD\r\n";
+  int heldFrom = 0;
   int normalFrom = 0;
   for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
     SCOPED_TRACE(testing::Message() << "failing from allocation " << n);
@@ -457,20 +462,33 @@ TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
     e2e::writeFile(dir.path() / "f01", oldFile);
     const e2e::RunResult result = e2e::runProgram(
         dir.path(), {"morvas-failing-allocation", kEthaneAnswers, {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)}, false});
+    if (result.status == 0) {
+      expectEthaneFiles(dir.path());
+    } else {
+      EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldFile);
+      EXPECT_EQ(readFile(dir.path() / "f01"), oldFile);
+    }
+    if (heldFrom == 0 && result.status != 0 && result.status != 1) {
+      EXPECT_EQ(result.out, "") << "the program had started";
+      continue;
+    }
+    if (heldFrom == 0) heldFrom = n;
     EXPECT_EQ(result.err, "");
     if (result.status == 0) {
       normalFrom = n;
       EXPECT_EQ(result.out, readFile(kEthane / "stdout"));
-      expectEthaneFiles(dir.path());
       break;
     }
     EXPECT_EQ(result.status, 1);
     const bool outOfMemory = result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
     expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02", outOfMemory ? "out of memory" : "memory");
-    EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldFile);
-    EXPECT_EQ(readFile(dir.path() / "f01"), oldFile);
   }
-  EXPECT_GT(normalFrom, 1) << "no run ended normally";
+  EXPECT_GT(normalFrom, heldFrom) << "no run ended normally";
+  EXPECT_LE(heldFrom, 8) << "more start-up allocations than a C library and C++ runtime make";
+  RecordProperty("holds_from", heldFrom);
+  RecordProperty("allocations_of_a_run", normalFrom - 1);
+  std::printf("allocation failure: guarantee holds from request %d; a normal run makes %d\n", heldFrom,
+              normalFrom - 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // library's own requests reach too, and the C++ operators new and delete.
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,18 +29,22 @@ bool refused() {
   return ++counted >= failFrom;
 }
 
-void* take(std::size_t size) {
+void* take(std::size_t size, std::size_t alignment = kHeader) {
   if (refused()) {
     errno = ENOMEM;
     return nullptr;
   }
+  // The block starts where its address, after the header, meets the alignment.
+  std::size_t start = used;
+  while ((reinterpret_cast<std::uintptr_t>(arena + start + kHeader) & (alignment - 1)) != 0) start += kHeader;
   const std::size_t rounded = (size + kHeader - 1) / kHeader * kHeader;
-  if (rounded < size || sizeof arena - used < kHeader + rounded) {
+  if (rounded < size || alignment == 0 || (alignment & (alignment - 1)) != 0 ||
+      sizeof arena - start < kHeader + rounded) {
     errno = ENOMEM;
     return nullptr;
   }
-  char* block = arena + used;
-  used += kHeader + rounded;
+  char* block = arena + start;
+  used = start + kHeader + rounded;
   std::memcpy(block, &size, sizeof size);
   return block + kHeader;
 }
@@ -75,6 +80,19 @@ void* realloc(void* old, std::size_t size) {
     std::memcpy(p, old, before < size ? before : size);
   }
   return p;
+}
+
+// A static link takes the C library's allocator in whole as soon as one of its functions is
+// needed, so the aligned forms are replaced too.
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return take(size, alignment); }
+
+void* memalign(std::size_t alignment, std::size_t size) { return take(size, alignment); }
+
+int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+  void* p = take(size, alignment < kHeader ? kHeader : alignment);
+  if (p == nullptr) return ENOMEM;
+  *result = p;
+  return 0;
 }
 
 }  // extern "C"
