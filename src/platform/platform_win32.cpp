@@ -510,11 +510,16 @@ std::string_view errorText(Error error, std::span<char> buffer) {
     --length;
   }
   if (length == 0) {
-    FaultText number;
-    number.add("System error ");
-    number.hex(static_cast<DWORD>(error.code), 8);
-    length = static_cast<DWORD>(std::min(number.size(), buffer.size()));
-    std::copy_n(number.data(), length, buffer.data());
+    char text[32] = "System error ";
+    std::size_t used = 13;
+    char digits[12];
+    std::size_t count = 0;
+    for (auto code = static_cast<unsigned long>(static_cast<DWORD>(error.code)); count == 0 || code != 0; code /= 10) {
+      digits[count++] = static_cast<char>('0' + code % 10);
+    }
+    while (count > 0) text[used++] = digits[--count];
+    length = static_cast<DWORD>(std::min(used, buffer.size()));
+    std::copy_n(text, length, buffer.data());
   }
   return {buffer.data(), length};
 }
