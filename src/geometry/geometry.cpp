@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "recio/square_root.h"
+
 namespace geometry {
 
 namespace {
@@ -45,7 +47,7 @@ Geometry computeGeometry(const MoleculeInput& input) {
   // files other programs have always read.
   const double dAAb = input.distanceAA / kBohrRadius;
   const double theta = (input.angleAAB - 90.0) / kDegreesPerRadian;
-  const double q = std::sqrt(3.0) * 0.5;
+  const double q = recio::squareRoot(3.0) * 0.5;
   const double dz = std::sin(theta) * input.distanceAB;
   const double r = std::cos(theta) * input.distanceAB;
   const double dzb = dz / kBohrRadius;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ struct Error {
 /// "Too many open files", "Read-only file system", "No space left on device"), and
 /// the system's own text for anything else.
 std::string errorText(Error error);
+
+/// The same text without allocating: a constant, or the system's text copied into
+/// `buffer` and cut to its size. For the report path, which must work when memory is gone.
+std::string_view errorText(Error error, std::span<char> buffer);
 
 /// True when a read failed only because the writing end of a pipe has gone away;
 /// such a failure counts as end of data.
@@ -109,9 +114,26 @@ void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)());
 /// Round to nearest, double precision, all floating-point exceptions masked.
 void setFloatingPointEnvironment();
 
-/// Shows a message when standard output cannot take diagnostics: a message box where
-/// the platform has one, standard error otherwise.
+/// Shows a message when neither standard handle can take diagnostics: a message box where
+/// the platform has one, the standard error handle named to installFaultHandlers otherwise
+/// (nothing when that handle is invalid).
 void showLastResortMessage(std::string_view text);
+
+/// The processor faults that the program reports as ordinary failures.
+enum class ProcessorFault {
+  kRefused,         ///< a refused memory access or an undefined instruction
+  kIntegerDivide,   ///< an integer division by zero, or its overflow
+};
+
+/// Covers the rest of the run with processor-fault handling. A refused access, an undefined
+/// instruction and an integer division fault call `onFault` in fault context, where only
+/// async-signal-safe work is allowed (no allocation, no locks); it ends the process itself.
+/// If it returns (the fault came while it could not be reported), and for every other
+/// fault (a stack overflow, anything unknown, a fault inside `onFault`), the last-resort
+/// report goes to `errorHandle`: the fault and its address, the general registers and the
+/// top of the stack; then the process ends with status -1 (255 on POSIX). Nothing is
+/// written where `errorHandle` is invalid. Costs a few system calls and no memory.
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault));
 
 /// Ends the process at once with `status`, running no destructors or handlers.
 [[noreturn]] void exitProcess(int status);

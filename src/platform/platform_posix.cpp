@@ -1,12 +1,15 @@
 // The platform interface on POSIX systems.
 #include "platform/platform.h"
 
+#include "platform/fault_text.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/select.h>
 #include <sys/stat.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,12 +113,10 @@ bool waitReadable(int fd) {
 }
 
 // strerror_r comes in two shapes (XSI returns int, GNU returns the text); take either.
-[[maybe_unused]] std::string strerrorResult(int result, const char* buffer) {
-  return result == 0 ? std::string(buffer) : std::string("Unknown error");
+[[maybe_unused]] const char* strerrorResult(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
 }
-[[maybe_unused]] std::string strerrorResult(const char* result, const char*) {
-  return std::string(result);
-}
+[[maybe_unused]] const char* strerrorResult(const char* result, const char*) { return result; }
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -130,11 +131,273 @@ const char* matchEntry(const char* entry, std::string_view name) {
   return *entry == '=' ? entry + 1 : nullptr;
 }
 
+// Where last-resort texts go: the standard error handle taken at start-up. Until the
+// fault handling is installed, descriptor 2.
+Handle lastResortHandle = 2;
+
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = write(fd, data, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+// Processor faults. Everything from here to the handler runs in fault context: no
+// allocation, no locks, no stdio; text is put together in fixed buffers.
+void (*volatile faultCallback)(ProcessorFault) = nullptr;
+volatile sig_atomic_t faultDepth = 0;
+// The handler's own stack, so that a stack overflow can still be reported. Untouched
+// until a fault arrives, so it costs no memory before.
+alignas(16) char faultStack[64 * 1024];
+
+// The gap below a growing stack that Linux keeps free (256 pages): a fault there is the
+// stack running into its limit.
+constexpr std::uintptr_t kStackGuardGap = 256 * 4096;
+
+void flush(FaultText& text, int fd) {
+  if (fd >= 0) writeAll(fd, text.data(), text.size());
+  text.clear();
+}
+
+struct MachineState {
+  std::uintptr_t pc = 0;
+  std::uintptr_t sp = 0;
+};
+
+MachineState machineState(const void* context) {
+  MachineState state;
+  [[maybe_unused]] const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__linux__) && defined(__x86_64__)
+  state.pc = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+  state.sp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__linux__) && defined(__aarch64__)
+  state.pc = uc->uc_mcontext.pc;
+  state.sp = uc->uc_mcontext.sp;
+#endif
+  return state;
+}
+
+void addRegisters(FaultText& text, const void* context) {
+  [[maybe_unused]] const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__linux__) && defined(__x86_64__)
+  struct Named {
+    const char* name;
+    int index;
+  };
+  static constexpr Named kRegisters[] = {
+      {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
+      {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
+      {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
+      {"r15", REG_R15}, {"rip", REG_RIP}, {"efl", REG_EFL}};
+  for (const Named& r : kRegisters) text.reg(r.name, static_cast<std::uint64_t>(uc->uc_mcontext.gregs[r.index]));
+#elif defined(__linux__) && defined(__aarch64__)
+  static constexpr const char* kNames[] = {"x0",  "x1",  "x2",  "x3",  "x4",  "x5",  "x6",  "x7",
+                                           "x8",  "x9",  "x10", "x11", "x12", "x13", "x14", "x15",
+                                           "x16", "x17", "x18", "x19", "x20", "x21", "x22", "x23",
+                                           "x24", "x25", "x26", "x27", "x28", "x29", "x30"};
+  for (int i = 0; i < 31; ++i) text.reg(kNames[i], uc->uc_mcontext.regs[i]);
+  text.reg("sp", uc->uc_mcontext.sp);
+  text.reg("pc", uc->uc_mcontext.pc);
+  text.reg("pst", uc->uc_mcontext.pstate);
+#else
+  text.add("  (not known on this system)\n");
+#endif
+  text.endRegisters();
+}
+
+struct Range {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+  explicit operator bool() const { return high > low; }
+};
+
+std::uintptr_t parseHex(const char*& p, const char* end) {
+  std::uintptr_t value = 0;
+  for (; p < end; ++p) {
+    const char c = *p;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) break;
+    value = value << 4 | static_cast<std::uintptr_t>(digit);
+  }
+  return value;
+}
+
+// The stack and its guard: the mapping that holds the stack pointer (or, when the pointer
+// has already run past the stack, the lowest one above it), and an inaccessible mapping
+// directly below it, which thread stacks and emulators put there. Read from the process's
+// memory map when the fault arrives (open and read are safe here), so start-up pays nothing.
+struct StackMappings {
+  Range stack;
+  Range guard;
+};
+
+StackMappings stackMappings(std::uintptr_t sp) {
+  StackMappings found;
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return found;
+  Range previous;
+  bool previousInaccessible = false;
+  bool spInGuard = false;
+  char buffer[1024];
+  std::size_t held = 0;
+  while (!found.stack) {
+    const ssize_t count = read(fd, buffer + held, sizeof buffer - held);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    held += static_cast<std::size_t>(count);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < held && !found.stack; ++i) {
+      if (buffer[i] != '\n') continue;
+      const char* p = buffer + start;
+      const char* end = buffer + i;
+      start = i + 1;
+      Range r;
+      r.low = parseHex(p, end);
+      if (p < end && *p == '-') ++p;
+      r.high = parseHex(p, end);
+      if (p < end && *p == ' ') ++p;
+      const bool inaccessible = end - p >= 3 && p[0] == '-' && p[1] == '-' && p[2] == '-';
+      if (!r) continue;
+      const bool adjacentToGuard = previousInaccessible && previous.high == r.low;
+      if (spInGuard) {
+        if (adjacentToGuard) found = {r, previous};
+        spInGuard = false;
+      } else if (sp >= r.low && sp < r.high) {
+        if (inaccessible) {
+          spInGuard = true;
+        } else {
+          found = {r, adjacentToGuard ? previous : Range{}};
+        }
+      } else if (r.low > sp && r.low - sp <= kStackGuardGap && !inaccessible) {
+        found = {r, adjacentToGuard ? previous : Range{}};
+      }
+      previous = r;
+      previousInaccessible = inaccessible;
+    }
+    // A line longer than the buffer (a long file name) holds no range still needed.
+    if (start == 0 && held == sizeof buffer) start = held;
+    std::memmove(buffer, buffer + start, held - start);
+    held -= start;
+  }
+  close(fd);
+  return found;
+}
+
+// A fault address in the stack's guard, or in the gap just below the stack, is the stack
+// overflowing. Without a readable memory map, a fault close below the stack pointer
+// counts as one.
+bool isStackOverflow(std::uintptr_t address, const MachineState& state, Range* stack) {
+  if (state.sp == 0) return false;
+  const StackMappings found = stackMappings(state.sp);
+  *stack = found.stack;
+  if (found.guard && address >= found.guard.low && address < found.guard.high) return true;
+  if (found.stack) return address < found.stack.low && found.stack.low - address <= kStackGuardGap;
+  return address <= state.sp + 4096 && state.sp - address <= 64 * 1024;
+}
+
+const char* faultName(int signal, int code, bool overflow) {
+  if (overflow) return "stack overflow";
+  switch (signal) {
+    case SIGSEGV: return "memory access refused";
+    case SIGBUS: return "bus error";
+    case SIGILL:
+      return code == ILL_PRVOPC || code == ILL_PRVREG ? "privileged instruction" : "undefined instruction";
+    case SIGFPE:
+      return code == FPE_INTDIV || code == FPE_INTOVF ? "integer division by zero"
+                                                       : "floating-point exception";
+    default: return "unknown fault";
+  }
+}
+
+// Which faults the program reports as CP-01 or KO-04; the rest go to the last resort. A
+// fault signal sent by another process (si_code at most 0) counts as the fault it names.
+bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
+  const bool sent = code <= 0;
+  switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+      *fault = ProcessorFault::kRefused;
+      return !overflow;
+    case SIGILL:
+      *fault = ProcessorFault::kRefused;
+      return sent || !(code == ILL_PRVOPC || code == ILL_PRVREG);
+    case SIGFPE:
+      // x86-64 and AArch64 have no trap on integer overflow; the most negative integer
+      // divided by -1 arrives as a division fault, the same line as on Windows.
+      *fault = ProcessorFault::kIntegerDivide;
+      return sent || code == FPE_INTDIV || code == FPE_INTOVF;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void lastResortReport(int signal, const siginfo_t* info, const void* context, bool overflow,
+                                   Range stack, bool nested) {
+  const int fd = toDescriptor(lastResortHandle);
+  const MachineState state = machineState(context);
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  FaultText text;
+  text.add(nested ? "processor fault while a fault was reported: " : "processor fault: ");
+  text.add(faultName(signal, info->si_code, overflow));
+  text.add(" at address ");
+  text.address(address);
+  text.add(", instruction at ");
+  text.address(state.pc);
+  text.add("\nregisters:\n");
+  addRegisters(text, context);
+  flush(text, fd);
+  if (!stack) stack = stackMappings(state.sp).stack;
+  // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
+  // fault that exits at once.
+  std::uintptr_t from = state.sp & ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
+  if (stack && from < stack.low) from = stack.low;  // overflowed: the pointer is in the gap
+  std::uintptr_t to = from + 32 * sizeof(std::uintptr_t);
+  if (stack && to > stack.high) to = stack.high;
+  if (from != 0 && from < to) {
+    text.add("stack from ");
+    text.address(from);
+    text.add(":\n");
+    text.words(from, to);
+  }
+  flush(text, fd);
+  _exit(255);
+}
+
+void onProcessorFault(int signal, siginfo_t* info, void* context) {
+  const sig_atomic_t depth = faultDepth + 1;
+  faultDepth = depth;
+  // A fault while the last-resort report itself was written: what it wrote stays.
+  if (depth > 2) _exit(255);
+  // A report writes; a write to a dead pipe or beyond the size limit must fail, not kill.
+  // Safe here, unlike the first write's check, which registers a fork handler.
+  writeSignalsChecked = 1;
+  ignoreIfDefault(SIGPIPE);
+  ignoreIfDefault(SIGXFSZ);
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const MachineState state = machineState(context);
+  Range stack;
+  const bool overflow =
+      (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0 && isStackOverflow(address, state, &stack);
+  ProcessorFault fault{};
+  if (depth == 1 && reportable(signal, info->si_code, overflow, &fault)) {
+    if (auto callback = faultCallback) callback(fault);
+  }
+  lastResortReport(signal, info, context, overflow, stack, depth > 1);
+}
+
 }  // namespace
 
 const int kInterrupted = EINTR;
 
 std::string errorText(Error error) {
+  char buffer[256];
+  return std::string(errorText(error, buffer));
+}
+
+std::string_view errorText(Error error, std::span<char> buffer) {
   switch (error.code) {
     case ENOENT:
     case ENOTDIR:
@@ -158,8 +421,13 @@ std::string errorText(Error error) {
     default:
       break;
   }
-  char buffer[256] = {};
-  return strerrorResult(strerror_r(error.code, buffer, sizeof buffer), buffer);
+  if (buffer.empty()) return {};
+  buffer[0] = '\0';
+  const char* text = strerrorResult(strerror_r(error.code, buffer.data(), buffer.size()), buffer.data());
+  std::size_t length = 0;
+  while (length + 1 < buffer.size() && text[length] != '\0') ++length;
+  if (text != buffer.data()) std::memmove(buffer.data(), text, length);
+  return {buffer.data(), length};
 }
 
 bool isBrokenPipe(Error error) { return error.code == EPIPE; }
@@ -331,18 +599,28 @@ void setFloatingPointEnvironment() {
 }
 
 void showLastResortMessage(std::string_view text) {
+  const int fd = toDescriptor(lastResortHandle);
+  if (fd < 0) return;
   ignoreWriteFailureSignals();
-  std::string message(text);
-  if (message.empty() || message.back() != '\n') message += '\n';
-  const char* data = message.data();
-  std::size_t left = message.size();
-  while (left > 0) {
-    const ssize_t count = write(2, data, left);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    data += count;
-    left -= static_cast<std::size_t>(count);
-  }
+  writeAll(fd, text.data(), text.size());
+  if (text.empty() || text.back() != '\n') writeAll(fd, "\n", 1);
+}
+
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
+  lastResortHandle = errorHandle;
+  faultCallback = onFault;
+  stack_t alternate {};
+  alternate.ss_sp = faultStack;
+  alternate.ss_size = sizeof faultStack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = onProcessorFault;
+  sigemptyset(&action.sa_mask);
+  // SA_NODEFER: a fault inside the handler enters it again, where it finds the report
+  // already under way and goes to the last resort, instead of the process being killed
+  // by a blocked fault signal.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
 }
 
 [[noreturn]] void exitProcess(int status) { _exit(status); }

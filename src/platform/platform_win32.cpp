@@ -1,6 +1,8 @@
 // The platform interface on Windows, on the Win32 functions alone.
 #include "platform/platform.h"
 
+#include "platform/fault_text.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -346,5 +348,189 @@ void showLastResortMessage(std::string_view text) {
 }
 
 void exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+// Processor faults, through structured exception handling. The top-level filter runs for an
+// exception that nothing else handled, on the faulting thread.
+namespace {
+
+std::atomic<int> faultDepth{0};
+std::atomic<void (*)(ProcessorFault)> faultCallback{nullptr};
+HANDLE faultReportHandle = INVALID_HANDLE_VALUE;
+
+void writeRaw(HANDLE handle, const char* data, std::size_t size) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    data += written;
+    size -= written;
+  }
+}
+
+const char* exceptionName(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION: return "memory access refused";
+    case EXCEPTION_IN_PAGE_ERROR: return "page could not be read in";
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "undefined instruction";
+    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW: return "integer division by zero";
+    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+    case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK: return "floating-point exception";
+    default: return "unknown exception";
+  }
+}
+
+[[noreturn]] void lastResortReport(const EXCEPTION_POINTERS* pointers, bool nested) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  const auto instruction = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+  // A refused access names the address it tried; any other fault the instruction's.
+  std::uintptr_t address = instruction;
+  if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+      record.NumberParameters >= 2) {
+    address = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
+  }
+  // Not on the stack: after a stack overflow little of it is left for the report.
+  static FaultText text;
+  text.clear();
+  text.add(nested ? "processor fault while a fault was reported: " : "processor fault: ");
+  text.add(exceptionName(record.ExceptionCode));
+  text.add(" (exception ");
+  text.hex(record.ExceptionCode, 8);
+  text.add(") at address ");
+  text.address(address);
+  text.add(", instruction at ");
+  text.address(instruction);
+  text.add("\nregisters:\n");
+  std::uintptr_t sp = 0;
+#if defined(_M_X64) || defined(__x86_64__)
+  const CONTEXT& c = *pointers->ContextRecord;
+  const std::pair<const char*, DWORD64> registers[] = {
+      {"rax", c.Rax}, {"rbx", c.Rbx}, {"rcx", c.Rcx}, {"rdx", c.Rdx}, {"rsi", c.Rsi}, {"rdi", c.Rdi},
+      {"rbp", c.Rbp}, {"rsp", c.Rsp}, {"r8", c.R8},   {"r9", c.R9},   {"r10", c.R10}, {"r11", c.R11},
+      {"r12", c.R12}, {"r13", c.R13}, {"r14", c.R14}, {"r15", c.R15}, {"rip", c.Rip}, {"efl", c.EFlags}};
+  for (const auto& [name, value] : registers) text.reg(name, value);
+  sp = static_cast<std::uintptr_t>(c.Rsp);
+#elif defined(_M_IX86) || defined(__i386__)
+  const CONTEXT& c = *pointers->ContextRecord;
+  const std::pair<const char*, DWORD> registers[] = {
+      {"eax", c.Eax}, {"ebx", c.Ebx}, {"ecx", c.Ecx}, {"edx", c.Edx}, {"esi", c.Esi},
+      {"edi", c.Edi}, {"ebp", c.Ebp}, {"esp", c.Esp}, {"eip", c.Eip}, {"efl", c.EFlags}};
+  for (const auto& [name, value] : registers) text.reg(name, value);
+  sp = static_cast<std::uintptr_t>(c.Esp);
+#else
+  text.add("  (not known on this system)\n");
+#endif
+  text.endRegisters();
+  writeRaw(faultReportHandle, text.data(), text.size());
+  text.clear();
+  // The top of the stack: the words just above the stack pointer, which the system had
+  // committed when the fault came. An unreadable word ends the report by a fault that
+  // exits at once.
+  sp &= ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
+  if (sp != 0) {
+    text.add("stack from ");
+    text.address(sp);
+    text.add(":\n");
+    text.words(sp, sp + 32 * sizeof(std::uintptr_t));
+    writeRaw(faultReportHandle, text.data(), text.size());
+  }
+  ExitProcess(static_cast<UINT>(-1));
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+  const int depth = faultDepth.fetch_add(1) + 1;
+  // A fault inside the last-resort report itself: what it wrote stays.
+  if (depth > 2) ExitProcess(static_cast<UINT>(-1));
+  if (depth == 1) {
+    void (*callback)(ProcessorFault) = faultCallback.load();
+    switch (pointers->ExceptionRecord->ExceptionCode) {
+      case EXCEPTION_ACCESS_VIOLATION:
+      case EXCEPTION_IN_PAGE_ERROR:
+      case EXCEPTION_ILLEGAL_INSTRUCTION:
+        if (callback) callback(ProcessorFault::kRefused);
+        break;
+      // The most negative integer divided by -1 raises the overflow exception here, where
+      // POSIX systems raise the division fault: the same line on both. Trap-on-overflow
+      // instructions, whose faults the run would ignore, exist on neither x86-64 nor AArch64.
+      case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      case EXCEPTION_INT_OVERFLOW:
+        if (callback) callback(ProcessorFault::kIntegerDivide);
+        break;
+      default:
+        break;
+    }
+  }
+  lastResortReport(pointers, depth > 1);
+}
+
+}  // namespace
+
+std::string_view errorText(Error error, std::span<char> buffer) {
+  switch (static_cast<DWORD>(error.code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    default:
+      break;
+  }
+  if (buffer.empty()) return {};
+  // Into the caller's buffer, not one the system allocates: this runs when memory is gone.
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                buffer.data(), static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0xffff)),
+                                nullptr);
+  // The system's messages end in a full stop and a line end; the diagnostic line has its own.
+  while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == ' ' ||
+                        buffer[length - 1] == '.')) {
+    --length;
+  }
+  if (length == 0) {
+    char text[32] = "System error ";
+    std::size_t used = 13;
+    char digits[12];
+    std::size_t count = 0;
+    for (auto code = static_cast<unsigned long>(static_cast<DWORD>(error.code)); count == 0 || code != 0; code /= 10) {
+      digits[count++] = static_cast<char>('0' + code % 10);
+    }
+    while (count > 0) text[used++] = digits[--count];
+    length = static_cast<DWORD>(std::min(used, buffer.size()));
+    std::copy_n(text, length, buffer.data());
+  }
+  return {buffer.data(), length};
+}
+
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
+  faultReportHandle = toNative(errorHandle);
+  faultCallback.store(onFault);
+  // Room on the stack for the report after a stack overflow has used up the guard page.
+  ULONG guarantee = 64 * 1024;
+  SetThreadStackGuarantee(&guarantee);
+  SetUnhandledExceptionFilter(onUnhandledException);
+}
 
 }  // namespace platform

@@ -71,7 +71,7 @@ Unit& newUnit(std::int32_t number) {
 
 void setSystemFailure(FileStream& stream, platform::Error error) {
   stream.status = StreamStatus::kSystemError;
-  stream.systemText = platform::errorText(error);
+  stream.systemError = error;
 }
 
 /// One write request of the waiting bytes. Bytes that could not be written are
@@ -116,7 +116,8 @@ void raiseOnFailure(FileStream& stream) {
     return;
   }
   // Reported once: closing the unit later must not report the same failure again.
-  const std::string reason = statusText(stream.status, stream.systemText);
+  char buffer[kLongestReason];
+  const std::string_view reason = statusText(stream.status, stream.systemError, buffer);
   stream.status = StreamStatus::kNoError;
   raiseIoError(ErrorCode::kIO09, reason);
 }
@@ -147,7 +148,10 @@ void openStream(Unit& unit) {
   const platform::Access access =
       unit.action == Action::kRead ? platform::Access::ReadOnly : platform::Access::ReadWrite;
   const platform::OpenResult opened = platform::openFile(unit.name, access);
-  if (opened.error) raiseIoError(ErrorCode::kIO09, platform::errorText(opened.error));
+  if (opened.error) {
+    char buffer[kLongestReason];
+    raiseIoError(ErrorCode::kIO09, platform::errorText(opened.error, buffer));
+  }
   auto stream = std::make_unique<FileStream>();
   stream->handle = opened.handle;
   if (!unit.device) {
@@ -161,7 +165,7 @@ void openStream(Unit& unit) {
     }
     if (!stream->buffer) {
       platform::closeFile(opened.handle);
-      raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kOutOfMemory, {}));
+      raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kOutOfMemory));
     }
     stream->cutAfterFirstRecord = true;
   }
@@ -206,24 +210,28 @@ Unit& makeConsoleUnit(std::int32_t number, platform::StdStream standard, bool fo
 
 void closeUnit(Unit& unit) {
   FileStream* stream = unit.stream.get();
-  if (!stream) return;
+  if (!stream || !unit.connected) return;
+  unit.connected = false;
   if (unit.number != kConsoleInputUnit) writeOut(*stream);
+  char buffer[kLongestReason];
   if (stream->status != StreamStatus::kNoError && stream->status != StreamStatus::kRecordTruncated) {
-    report(ErrorCode::kIO09, statusText(stream->status, stream->systemText));
+    report(ErrorCode::kIO09, statusText(stream->status, stream->systemError, buffer));
   } else if (stream->ownsHandle && stream->written > 0 && platform::hasLostItsName(stream->handle)) {
     // Its directory was removed while the run held it open: the records went nowhere, and
     // an ordinary end would tell the user they are on disk.
     report(ErrorCode::kIO09, "No such file or directory");
   }
   if (stream->ownsHandle && stream->handle != platform::kInvalidHandle) {
-    if (platform::Error e = platform::closeFile(stream->handle)) report(ErrorCode::kIO09, platform::errorText(e));
+    if (platform::Error e = platform::closeFile(stream->handle)) {
+      report(ErrorCode::kIO09, platform::errorText(e, buffer));
+    }
+    stream->handle = platform::kInvalidHandle;
   }
-  unit.stream.reset();
 }
 
 }  // namespace
 
-std::string statusText(StreamStatus status, const std::string& systemText) {
+std::string_view statusText(StreamStatus status, platform::Error systemError, std::span<char> buffer) {
   switch (status) {
     case StreamStatus::kNoError: return {};
     case StreamStatus::kDiskFull: return "disk full";
@@ -232,7 +240,7 @@ std::string statusText(StreamStatus status, const std::string& systemText) {
     case StreamStatus::kBadOperation: return "bad operation";
     case StreamStatus::kEndOfFile: return "end of file";
     case StreamStatus::kRecordTruncated: return "record truncated";
-    case StreamStatus::kSystemError: return systemText;
+    case StreamStatus::kSystemError: return platform::errorText(systemError, buffer);
   }
   return {};
 }
@@ -284,7 +292,7 @@ void openUnit(std::int32_t number, std::string_view name, std::string_view acces
 
 void handOverRecord(Unit& unit, const char* chars, std::size_t count, bool ended) {
   FileStream* stream = unit.stream.get();
-  if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation, {}));
+  if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation));
   if (stream->capacity == 0) {
     // Unbuffered: the characters and the line end go out as two requests.
     writeThrough(*stream, chars, count);
@@ -319,7 +327,7 @@ void flushConsoleOutputQuietly() {
 
 std::size_t readRequest(Unit& unit, char* buffer, std::size_t size) {
   FileStream* stream = unit.stream.get();
-  if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation, {}));
+  if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation));
   for (;;) {
     // An interrupt that came before the wait ends the statement just the same.
     if (runFlags().interruptPending) throw Unwind{};
@@ -331,16 +339,17 @@ std::size_t readRequest(Unit& unit, char* buffer, std::size_t size) {
       if (runFlags().interruptPending) throw Unwind{};
       continue;
     }
-    raiseIoError(ErrorCode::kIO09, platform::errorText(r.error));
+    char reason[kLongestReason];
+    raiseIoError(ErrorCode::kIO09, platform::errorText(r.error, reason));
   }
 }
 
-void closeAllUnits() {
+void closeAllUnits(bool releaseMemory) {
   // Newest first; a failure on one unit is reported and the walk goes on.
-  std::unique_ptr<Unit> unit = std::move(unitListHead());
-  while (unit) {
-    closeUnit(*unit);
-    unit = std::move(unit->next);
+  for (Unit* unit = unitListHead().get(); unit; unit = unit->next.get()) closeUnit(*unit);
+  if (releaseMemory) {
+    std::unique_ptr<Unit> unit = std::move(unitListHead());
+    while (unit) unit = std::move(unit->next);
   }
 }
 

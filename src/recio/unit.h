@@ -14,7 +14,8 @@ void openUnit(std::int32_t number, std::string_view name, std::string_view acces
               std::string_view status, std::string_view form);
 
 /// Writes out and closes every unit, newest first; a failure on one unit is reported
-/// and the others are still closed.
-void closeAllUnits();
+/// and the others are still closed. Allocates nothing; frees the units' memory only when
+/// `releaseMemory` is set (after a processor fault the allocator may be mid-change).
+void closeAllUnits(bool releaseMemory = true);
 
 }  // namespace recio

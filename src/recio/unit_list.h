@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,13 @@ enum class StreamStatus : std::uint8_t {
   kSystemError,
 };
 
-/// The reason text of a status; the system's own text for kSystemError.
-std::string statusText(StreamStatus status, const std::string& systemText);
+/// The longest reason text a diagnostic carries; longer system texts are cut.
+inline constexpr std::size_t kLongestReason = 128;
+
+/// The reason text of a status; the system's own text for kSystemError, put into
+/// `buffer` when it is no constant. Allocates nothing.
+std::string_view statusText(StreamStatus status, platform::Error systemError = {},
+                            std::span<char> buffer = {});
 
 struct FileStream {
   platform::Handle handle = platform::kInvalidHandle;
@@ -47,7 +53,7 @@ struct FileStream {
   bool cut = false;
   bool endOfFile = false;
   StreamStatus status = StreamStatus::kNoError;
-  std::string systemText;  ///< the system's text when status is kSystemError
+  platform::Error systemError;  ///< the system's failure when status is kSystemError
 };
 
 enum class Action : std::uint8_t { kNone, kRead, kWrite, kReadWrite };

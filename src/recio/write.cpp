@@ -154,7 +154,7 @@ void writeFormatted(std::int32_t unit, Layout layout, std::span<const Value> val
   runStatement([&] {
     Unit* target = findUnit(unit);
     if (!target || !target->connected) {
-      raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation, {}));
+      raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation));
     }
     Writer(*target, layout, values).run();
   });

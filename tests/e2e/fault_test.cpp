@@ -4,7 +4,10 @@
 // status 1 (or a normal end), with the files as the rules leave them.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -270,6 +273,310 @@ TEST(RandomInput, EndsInAValueOrOneDiagnostic) {
     expectLastDiagnostic(result.out, code, "");
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldCoordinates);
     EXPECT_EQ(readFile(dir.path() / "f01"), oldTable);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each processor fault, provoked by a test program that runs under the record layer with
+// one record of "fault.out" on disk and one in its buffer. A refused access, an undefined
+// instruction and an integer division end like any reported failure: one line, the units
+// closed (both records), status 1. Everything else gets the last-resort report on standard
+// error and status 255, without closing the units (the buffered record is lost).
+TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
+  struct Case {
+    const char* fault;
+    const char* code;        ///< of the diagnostic on standard output, or nullptr
+    const char* lastResort;  ///< the sentence on standard error, or nullptr
+    int status;
+    const char* file;
+    bool closeStandardError = false;
+  };
+  const Case cases[] = {
+      {"null-write", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
+      {"undefined-instruction", "CP-01", nullptr, 1,
+       "first record\r\nsecond record\r\n"},
+#if defined(__x86_64__) || defined(__i386__)  // an AArch64 division by zero gives 0, no fault
+      {"divide-by-zero", "KO-04", nullptr, 1,
+       "first record\r\nsecond record\r\n"},
+      {"divide-overflow", "KO-04", nullptr, 1,
+       "first record\r\nsecond record\r\n"},
+#endif
+      {"stack-overflow", nullptr, "processor fault: stack overflow at address 0x", 255, "first record\r\n"},
+      {"floating-point-trap", nullptr, "processor fault: floating-point exception at address 0x", 255,
+       "first record\r\n"},
+      {"fault-while-reporting", "CP-01",
+       "processor fault while a fault was reported: memory access refused at address 0x", 255,
+       "first record\r\n"},
+      {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : ""));
+    e2e::ScratchDir dir;
+    e2e::RunOptions options{"fault_program", "", {}, false, [&c] {
+                              if (c.closeStandardError) close(2);
+                              alarm(60);
+                            }};
+    options.arguments = {c.fault};
+    const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+    EXPECT_EQ(result.status, c.status);
+    if (c.code != nullptr) {
+      expectLastDiagnostic(result.out, c.code,
+                           c.code == std::string("KO-04") ? "integer division by zero"
+                                                          : "the processor refused an instruction or a memory access");
+      EXPECT_TRUE(result.out.starts_with("before the fault\r\n*ERR* ")) << result.out;
+    } else {
+      EXPECT_EQ(count(result.out, "*ERR*"), 0u) << result.out;
+    }
+    if (c.lastResort != nullptr) {
+      EXPECT_TRUE(result.err.starts_with(c.lastResort)) << result.err;
+      EXPECT_NE(result.err.find("\nregisters:\n"), std::string::npos) << result.err;
+#if defined(__x86_64__)
+      EXPECT_NE(result.err.find("  rip "), std::string::npos) << result.err;
+#endif
+      EXPECT_NE(result.err.find("\nstack from 0x"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(readFile(dir.path() / "fault.out"), c.file);
+  }
+}
+
+// A fault signal that arrives while morvas waits for its first answer ends the run like a
+// fault of its own: one line after the prompt, status 1, the reused files untouched.
+TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
+  const std::pair<int, const char*> cases[] = {
+      {SIGSEGV, "*ERR* CP-01 "}, {SIGBUS, "*ERR* CP-01 "}, {SIGILL, "*ERR* CP-01 "}, {SIGFPE, "*ERR* KO-04 "}};
+  for (const auto& [signal, line] : cases) {
+    SCOPED_TRACE(strsignal(signal));
+    e2e::ScratchDir dir;
+    e2e::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
+    e2e::writeFile(dir.path() / "f01", "old table\r\n");
+    e2e::Terminal terminal(dir.path(), "morvas");
+    ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
+    kill(terminal.pid(), signal);
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    EXPECT_NE(terminal.screen().find(std::string("Z = ? ") + line), std::string::npos) << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
+    EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// Standard output and error as pipes that the test reads, stdin from bytes, and a limit
+// on the size of every file the program writes (with SIGXFSZ left at its default, as a
+// shell leaves it).
+e2e::RunResult runWithFileSizeLimit(const fs::path& dir, const std::string& input, rlim_t limit) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  e2e::ScratchDir io;
+  e2e::writeFile(io.path() / "stdin", input);
+  const std::string binary = e2e::programPath("morvas");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open((io.path() / "stdin").c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(120);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(dir.c_str()) != 0) _exit(121);
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(122);
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    execve(binary.c_str(), argv, envp);
+    _exit(123);
+  }
+  close(out[1]);
+  close(err[1]);
+  auto drain = [](int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    close(fd);
+    return text;
+  };
+  e2e::RunResult result;
+  result.out = drain(out[0]);  // a few hundred bytes: the error pipe cannot fill meanwhile
+  result.err = drain(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A file-size limit is a failed write, not a death by signal: at 0 the first record of the
+// coordinate file is refused ("File too large") and the whole dialogue still reaches
+// standard output before the line; inside f01 (650 of its 696 bytes) the write at close
+// stores fewer bytes than asked, and the file keeps what fitted.
+TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
+  const std::string table = readFile(kEthane / "after/f01");
+  struct Case {
+    rlim_t limit;
+    const char* words;
+    std::string coordinates;
+    std::string table;
+  };
+  const Case cases[] = {
+      {0, "File too large", "", ""},
+      {650, "disk full", readFile(kEthane / "after/morvas.out"), table.substr(0, 650)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+    e2e::ScratchDir dir;
+    const e2e::RunResult result = runWithFileSizeLimit(dir.path(), kEthaneAnswers, c.limit);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    expectLastDiagnostic(result.out, "IO-09", c.words);
+    EXPECT_TRUE(result.out.starts_with(readFile(kEthane / "stdout"))) << result.out;
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), c.coordinates);
+    EXPECT_EQ(readFile(dir.path() / "f01"), c.table);
+  }
+}
+
+// Every allocation from the n-th on fails, for every n up to the first that lets a run
+// end normally: each run ends in exactly one line (MO-02, or IO-09 "out of memory" for a
+// file's write buffer) with status 1 and the reused files untouched, or normally. Only the
+// first few requests may end otherwise: those the C library and the C++ runtime make at
+// their own start, before the program runs (a static program's C library makes some), and
+// then nothing may have happened yet.
+TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
+  if (!fs::exists(e2e::programPath("morvas-failing-allocation"))) {
+    GTEST_SKIP() << "no build with the failing allocator here (a sanitizer build has its own allocator)";
+  }
+  const std::string oldFile = "OLD\r\n";
+  int heldFrom = 0;
+  int normalFrom = 0;
+  for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
+    SCOPED_TRACE(testing::Message() << "failing from allocation " << n);
+    e2e::ScratchDir dir;
+    e2e::writeFile(dir.path() / "morvas.out", oldFile);
+    e2e::writeFile(dir.path() / "f01", oldFile);
+    const e2e::RunResult result = e2e::runProgram(
+        dir.path(), {"morvas-failing-allocation", kEthaneAnswers, {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)}, false});
+    if (result.status == 0) {
+      expectEthaneFiles(dir.path());
+    } else {
+      EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldFile);
+      EXPECT_EQ(readFile(dir.path() / "f01"), oldFile);
+    }
+    if (heldFrom == 0 && result.status != 0 && result.status != 1) {
+      EXPECT_EQ(result.out, "") << "the program had started";
+      continue;
+    }
+    if (heldFrom == 0) heldFrom = n;
+    EXPECT_EQ(result.err, "");
+    if (result.status == 0) {
+      normalFrom = n;
+      EXPECT_EQ(result.out, readFile(kEthane / "stdout"));
+      break;
+    }
+    EXPECT_EQ(result.status, 1);
+    const bool outOfMemory = result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
+    expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02", outOfMemory ? "out of memory" : "memory");
+  }
+  EXPECT_GT(normalFrom, heldFrom) << "no run ended normally";
+  EXPECT_LE(heldFrom, 8) << "more start-up allocations than a C library and C++ runtime make";
+  RecordProperty("holds_from", heldFrom);
+  RecordProperty("allocations_of_a_run", normalFrom - 1);
+  std::printf("allocation failure: guarantee holds from request %d; a normal run makes %d\n", heldFrom,
+              normalFrom - 1);
+}
+
+}  // namespace
+
+namespace {
+
+enum class Handle { File, BrokenPipe, Closed };
+
+// Three failures at close: the console output (sent to a file by "-3"), the coordinate file
+// and f01 all lose their directory while the run waits for its first answer. Each line goes
+// to standard output, or else once to standard error; with neither usable it has nowhere
+// to go, and the run still ends with status 1.
+TEST(DiagnosticRouting, EachLineOnceWhereItCanBeSeen) {
+  struct Case {
+    const char* name;
+    Handle output;
+    Handle error;
+    std::size_t onOutput;
+    std::size_t onError;
+  };
+  const Case cases[] = {
+      {"output a file", Handle::File, Handle::File, 3, 0},
+      {"output a broken pipe", Handle::BrokenPipe, Handle::File, 0, 3},
+      {"output closed", Handle::Closed, Handle::File, 0, 3},
+      {"output a broken pipe, error closed", Handle::BrokenPipe, Handle::Closed, 0, 0},
+  };
+  const std::string line = "*ERR* IO-09 I/O failure: No such file or directory";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::ScratchDir parent;
+    e2e::ScratchDir io;
+    const fs::path dir = parent.path() / "work";
+    fs::create_directory(dir);
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    const std::string binary = e2e::programPath("morvas");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto place = [&](Handle kind, int fd, const char* file) {
+        if (kind == Handle::Closed) {
+          close(fd);
+        } else if (kind == Handle::File) {
+          const int opened = open((io.path() / file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (opened < 0 || dup2(opened, fd) < 0) _exit(120);
+          close(opened);
+        } else {
+          int ends[2];
+          if (pipe(ends) != 0 || dup2(ends[1], fd) < 0) _exit(120);
+          close(ends[0]);
+          close(ends[1]);
+        }
+      };
+      if (dup2(answers[0], 0) < 0) _exit(120);
+      close(answers[0]);
+      close(answers[1]);
+      if (chdir(dir.c_str()) != 0) _exit(121);
+      signal(SIGPIPE, SIG_DFL);
+      alarm(60);
+      place(c.error, 2, "stderr");
+      place(c.output, 1, "stdout");
+      char path[] = "PATH=/usr/bin:/bin";
+      char console[] = "-3=console.txt";
+      char* envp[] = {path, console, nullptr};
+      char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+      execve(binary.c_str(), argv, envp);
+      _exit(123);
+    }
+    close(answers[0]);
+    // The banner's first record reaches the console file at once: all three files are open.
+    for (int waited = 0; waited < 3000; ++waited) {
+      std::error_code ignored;
+      if (fs::file_size(dir / "console.txt", ignored) > 0 && !ignored) break;
+      usleep(10000);
+    }
+    ASSERT_GT(fs::file_size(dir / "console.txt"), 0u);
+    fs::remove_all(dir);
+    ASSERT_EQ(write(answers[1], kEthaneAnswers.data(), kEthaneAnswers.size()),
+              static_cast<ssize_t>(kEthaneAnswers.size()));
+    close(answers[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = readFile(io.path() / "stdout");
+    const std::string err = readFile(io.path() / "stderr");
+    EXPECT_EQ(out, c.onOutput == 3 ? line + "\r\n" + line + "\r\n" + line + "\r\n" : "");
+    EXPECT_EQ(err, c.onError == 3 ? line + "\n" + line + "\n" + line + "\n" : "");
   }
 }
 

@@ -75,6 +75,7 @@ struct RunOptions {
   /// Runs in the child just before the program starts, after the standard handles are
   /// set up: to close or replace one of them.
   std::function<void()> beforeStart{};
+  std::vector<std::string> arguments{};  ///< command-line arguments after the program name
 };
 
 struct RunResult {
@@ -113,8 +114,10 @@ inline RunResult runProgram(const fs::path& dir, const RunOptions& options) {
     }
     signal(SIGINT, SIG_DFL);
     if (options.beforeStart) options.beforeStart();
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    execve(binary.c_str(), argv, envp.data());
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(123);
   }
   RunResult result;

@@ -83,6 +83,7 @@ class Terminal {
   }
 
   const std::string& screen() const { return screen_; }
+  pid_t pid() const { return pid_; }
 
  private:
   bool readSome() {

@@ -1,0 +1,104 @@
+// A test program, not a product: runs under the record layer like morvas, puts one record
+// on disk and one in the file's buffer, writes a line to the console, then provokes the
+// processor fault named by its argument. The fault tests check the line, the exit status
+// and what reached the file.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <float.h>
+#else
+#include <cfenv>
+#endif
+
+#include "recio/error.h"
+#include "recio/layout.h"
+#include "recio/unit.h"
+#include "recio/unit_list.h"
+#include "recio/write.h"
+
+namespace {
+
+std::string_view faultName;
+volatile int seven = 7;
+volatile int zero = 0;
+volatile int minusOne = -1;
+volatile double zeroReal = 0.0;
+volatile std::uintptr_t nowhere = 0;
+volatile unsigned long depthLeft = ~0ul;
+
+[[gnu::noinline]] unsigned long recurse(volatile char* below) {
+  volatile char frame[512];
+  frame[0] = below != nullptr ? static_cast<char>(below[0] + 1) : 0;
+  if (depthLeft == 0) return 0;
+  depthLeft = depthLeft - 1;
+  return recurse(frame) + static_cast<unsigned char>(frame[1]);
+}
+
+void undefinedInstruction() {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("ud2");
+#elif defined(__aarch64__)
+  __asm__ volatile(".inst 0x00000000");  // permanently undefined
+#else
+  __builtin_trap();
+#endif
+}
+
+void floatingPointTrap() {
+#if defined(_WIN32)
+  unsigned int current = 0;
+  _controlfp_s(&current, _MCW_EM & ~_EM_ZERODIVIDE, _MCW_EM);
+#elif defined(__GLIBC__)
+  feenableexcept(FE_DIVBYZERO);
+#endif
+  volatile double result = 1.0 / zeroReal;
+  (void)result;
+}
+
+void provoke() {
+  if (faultName == "null-write") {
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  } else if (faultName == "undefined-instruction") {
+    undefinedInstruction();
+  } else if (faultName == "divide-by-zero") {
+    volatile int result = seven / zero;
+    (void)result;
+  } else if (faultName == "divide-overflow") {
+    volatile int result = INT_MIN / minusOne;
+    (void)result;
+  } else if (faultName == "stack-overflow") {
+    recurse(nullptr);
+  } else if (faultName == "floating-point-trap") {
+    floatingPointTrap();
+  } else if (faultName == "fault-while-reporting") {
+    // The unit list leads nowhere after the console output unit: the close that follows
+    // the report of the refused access faults in its turn.
+    recio::Unit& console = recio::consoleOutputUnit();
+    (void)console.next.release();
+    console.next.reset(reinterpret_cast<recio::Unit*>(16));
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  }
+}
+
+constexpr recio::FormatItem kFirst[] = {recio::literal("first record")};
+constexpr recio::FormatItem kSecond[] = {recio::literal("second record")};
+constexpr recio::FormatItem kConsoleLine[] = {recio::literal("before the fault")};
+
+void program() {
+  recio::openUnit(7, "fault.out", "sequential", "unknown", "formatted");
+  recio::writeFormatted(7, kFirst);   // reaches the disk at once: the first record is cut after
+  recio::writeFormatted(7, kSecond);  // stays in the buffer until the unit is closed
+  recio::writeFormatted(kConsoleLine);
+  provoke();
+  recio::endProgram();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) faultName = argv[1];
+  recio::runProgram(program);
+}
