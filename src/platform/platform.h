@@ -59,6 +59,10 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size);
 /// The error code a read returns when a keyboard interrupt cut it short.
 extern const int kInterrupted;
 
+/// True where a terminal ends the lines it delivers with LF alone (every POSIX
+/// terminal), false where a console line ends with CR LF.
+extern const bool kTerminalEndsLinesWithLf;
+
 enum class Access { ReadWrite, ReadOnly };
 
 struct OpenResult {
@@ -75,7 +79,8 @@ OpenResult openFile(const std::string& path, Access access);
 /// Closes a handle opened by openFile.
 Error closeFile(Handle handle);
 
-/// Sets the file position to `offset` from the start and cuts the file there.
+/// Cuts the file at `offset` bytes from the start and sets the position there. The cut
+/// is made even when the position cannot be set; the first failure is returned.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
 /// True when an open regular file has no name left in the file system: it or its
