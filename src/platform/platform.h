@@ -79,8 +79,8 @@ OpenResult openFile(const std::string& path, Access access);
 /// Closes a handle opened by openFile.
 Error closeFile(Handle handle);
 
-/// Cuts the file at `offset` bytes from the start and sets the position there. The cut
-/// is made even when the position cannot be set; the first failure is returned.
+/// Sets the position to `offset` bytes from the start and cuts the file there. The cut
+/// is made even when the position cannot be set; that failure is then the one returned.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
 /// True when an open regular file has no name left in the file system: it or its

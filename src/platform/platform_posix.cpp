@@ -275,7 +275,8 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
     result = ftruncate(fd, position);
   } while (result != 0 && errno == EINTR);
   const Error cutError = result == 0 ? Error{} : Error{errno};
-  if (lseek(fd, position, SEEK_SET) == -1 && !cutError) return Error{errno};
+  // A failed seek is reported before a failed cut, as when the seek came first.
+  if (lseek(fd, position, SEEK_SET) == -1) return Error{errno};
   return cutError;
 }
 
