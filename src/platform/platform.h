@@ -64,6 +64,10 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size);
 /// The error code a read returns when a keyboard interrupt cut it short.
 extern const int kInterrupted;
 
+/// True where a terminal ends the lines it delivers with LF alone (every POSIX
+/// terminal), false where a console line ends with CR LF.
+extern const bool kTerminalEndsLinesWithLf;
+
 enum class Access { ReadWrite, ReadOnly };
 
 struct OpenResult {
@@ -80,7 +84,8 @@ OpenResult openFile(const std::string& path, Access access);
 /// Closes a handle opened by openFile.
 Error closeFile(Handle handle);
 
-/// Sets the file position to `offset` from the start and cuts the file there.
+/// Sets the position to `offset` bytes from the start and cuts the file there. The cut
+/// is made even when the position cannot be set; that failure is then the one returned.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
 /// True when an open regular file has no name left in the file system: it or its

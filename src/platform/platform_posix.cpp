@@ -118,6 +118,20 @@ bool waitReadable(int fd) {
 }
 [[maybe_unused]] const char* strerrorResult(const char* result, const char*) { return result; }
 
+// Descriptors 0, 1 and 2 belong to standard input, output and error even when the
+// process started with one of them closed: a file opened there would take what is
+// meant for the console (a diagnostic written over the start of a reused file). Such
+// a descriptor is moved above them; the freed slot stays closed, so the standard
+// handle is still reported as a bad descriptor.
+int aboveStandardDescriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int code = errno;
+  close(fd);
+  errno = code;
+  return moved;
+}
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The value of an environment entry "NAME=value" whose name equals `name` with ASCII
@@ -391,6 +405,7 @@ void onProcessorFault(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 const int kInterrupted = EINTR;
+const bool kTerminalEndsLinesWithLf = true;
 
 std::string errorText(Error error) {
   char buffer[256];
@@ -405,7 +420,6 @@ std::string_view errorText(Error error, std::span<char> buffer) {
       return "No such file or directory";
     case EACCES:
     case EPERM:
-    case EISDIR:
     case EBUSY:
       return "Permission denied";
     case EMFILE:
@@ -478,6 +492,10 @@ OpenResult openFile(const std::string& path, Access access) {
   do {
     fd = open(path.c_str(), flags, 0666);
   } while (fd == -1 && errno == EINTR);
+  // A directory cannot be opened as a file: the access is refused. Kept apart from
+  // EISDIR so that a read of a directory still says "Is a directory".
+  if (fd == -1) return {kInvalidHandle, Error{errno == EISDIR ? EACCES : errno}};
+  fd = aboveStandardDescriptors(fd);
   if (fd == -1) return {kInvalidHandle, Error{errno}};
 
   struct stat info {};
@@ -489,7 +507,7 @@ OpenResult openFile(const std::string& path, Access access) {
   // A read-only open of a directory succeeds on POSIX; a directory is no file here.
   if (S_ISDIR(info.st_mode)) {
     close(fd);
-    return {kInvalidHandle, Error{EISDIR}};
+    return {kInvalidHandle, Error{EACCES}};
   }
   // The exclusive lock stands in for a share mode that lets others read but not write.
   // Readers take no lock, so they are never refused. Where the file system cannot
@@ -518,12 +536,16 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   const int fd = toDescriptor(handle);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Error{EFBIG};
   const auto position = static_cast<off_t>(offset);
-  if (lseek(fd, position, SEEK_SET) == -1) return Error{errno};
+  // The cut does not depend on the position, so it is made even when the seek fails:
+  // no old content may stay behind what was written.
   int result;
   do {
     result = ftruncate(fd, position);
   } while (result != 0 && errno == EINTR);
-  return result == 0 ? Error{} : Error{errno};
+  const Error cutError = result == 0 ? Error{} : Error{errno};
+  // A failed seek is reported before a failed cut, as when the seek came first.
+  if (lseek(fd, position, SEEK_SET) == -1) return Error{errno};
+  return cutError;
 }
 
 bool hasLostItsName(Handle handle) {

@@ -119,6 +119,7 @@ bool hasVisibleWindowStation() {
 }  // namespace
 
 const int kInterrupted = ERROR_OPERATION_ABORTED;
+const bool kTerminalEndsLinesWithLf = false;
 
 std::string errorText(Error error) {
   switch (static_cast<DWORD>(error.code)) {
@@ -169,7 +170,16 @@ Handle stdHandle(StdStream stream) {
   DWORD which = STD_INPUT_HANDLE;
   if (stream == StdStream::Output) which = STD_OUTPUT_HANDLE;
   if (stream == StdStream::Error) which = STD_ERROR_HANDLE;
-  return fromNative(GetStdHandle(which));
+  HANDLE handle = GetStdHandle(which);
+  // A process can start with a standard handle value that names nothing (its parent
+  // closed it, or never let it be inherited). Windows may give that same value to a file
+  // opened later, so such a value is taken as no handle at all: console output and
+  // diagnostics must never land in the program's own files.
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_UNKNOWN &&
+      GetLastError() == ERROR_INVALID_HANDLE) {
+    return kInvalidHandle;
+  }
+  return fromNative(handle);
 }
 
 bool isCharDevice(Handle handle) {

@@ -36,7 +36,9 @@ ConsoleInput& consoleInput() {
     FileStream& stream = *unit.stream;
     static ConsoleSource source(unit);
     // A device has no read buffer of its own; a file or pipe reads through one.
-    input.reader = RecordReader(source, unit.device ? ReadingMode::kDevice : ReadingMode::kStream,
+    const ReadingMode deviceMode =
+        platform::kTerminalEndsLinesWithLf ? ReadingMode::kDeviceLf : ReadingMode::kDevice;
+    input.reader = RecordReader(source, unit.device ? deviceMode : ReadingMode::kStream,
                                 unit.recordBuffer.get(), unit.recordLength, stream.buffer.get(),
                                 stream.capacity);
     input.unit = &unit;

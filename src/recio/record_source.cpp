@@ -7,7 +7,7 @@ bool RecordReader::next() {
   position = 0;
   length_ = 0;
   if (endOfFile_) return false;
-  const bool got = mode_ == ReadingMode::kDevice ? nextDevice() : nextStream();
+  const bool got = mode_ == ReadingMode::kStream ? nextStream() : nextDevice();
   if (!got) {
     endOfFile_ = true;
     length_ = 0;
@@ -27,8 +27,11 @@ bool RecordReader::nextDevice() {
       length_ = i;
       return true;
     }
-    if (c == '\n' && last) {
-      // Terminals that end a line with LF alone end the record there as well.
+    // A terminal that ends lines with LF ends the record at the first one, as at CR LF:
+    // text pasted at a prompt arrives as several lines in one request, and only the
+    // first is this record. Where lines end with CR LF, an LF ends the record only as
+    // the last byte delivered.
+    if (c == '\n' && (last || mode_ == ReadingMode::kDeviceLf)) {
       length_ = i;
       return true;
     }

@@ -15,8 +15,9 @@ class RecordSource {
 };
 
 enum class ReadingMode {
-  kDevice,  ///< an interactive console: one request is one line
-  kStream,  ///< a file or a pipe: lines are cut out of a read buffer
+  kDevice,      ///< an interactive console: one request is one line, ended by CR LF
+  kDeviceLf,    ///< a terminal: one request is one line, ended by LF or CR LF
+  kStream,      ///< a file or a pipe: lines are cut out of a read buffer
 };
 
 inline constexpr char kCtrlZ = 26;

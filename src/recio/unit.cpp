@@ -302,12 +302,15 @@ void handOverRecord(Unit& unit, const char* chars, std::size_t count, bool ended
     if (ended) append(*stream, "\r\n", 2);
     if (stream->cutAfterFirstRecord && !stream->cut) {
       // The first record cuts a reused file: nothing of its old content survives
-      // beyond what this run has written.
+      // beyond what this run has written. A write that stored only part of the record
+      // is cut after that part, so the file never holds new bytes before old ones; one
+      // that stored nothing leaves the file as it was.
       stream->cut = true;
       writeOut(*stream);
-      if (stream->status == StreamStatus::kNoError) {
+      if (stream->written > 0 || stream->status == StreamStatus::kNoError) {
         if (platform::Error e = platform::truncateAt(stream->handle, stream->written)) {
-          setSystemFailure(*stream, e);
+          // The write's own failure, when there was one, is the one to report.
+          if (stream->status == StreamStatus::kNoError) setSystemFailure(*stream, e);
         }
       }
     }

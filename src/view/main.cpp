@@ -1,5 +1,6 @@
 // morva-view: the molecule of an "f01" table as XYZ text, as an SVG picture and as a web page.
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -70,8 +71,10 @@ bool readInput(const std::string& path, std::string& text, std::string& error) {
 /// Writes `text` to `path`, or to standard output for "-"; an error message on failure.
 std::string writeOutput(const std::string& path, const std::string& text) {
   if (path == view::kStandardStream) {
+    errno = 0;
     std::cout << text << std::flush;
-    return std::cout ? std::string() : "cannot write to standard output";
+    return std::cout ? std::string()
+                     : "cannot write to standard output: " + reasonText(errno, "write failed");
   }
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -87,6 +90,11 @@ std::string writeOutput(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A reader that has gone away is a failed write, reported with status 1, not a death by
+  // signal with nothing said.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   view::CommandLineResult command = view::parseCommandLine(args);
   if (!command.error.empty())

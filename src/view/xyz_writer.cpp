@@ -30,7 +30,10 @@ std::string xyzText(const ViewAtoms& atoms, std::string_view sourceName) {
   for (const ViewAtom& atom : atoms) {
     std::string_view symbol = element(atom.atomicNumber).symbol;
     text.append(symbol).append(3 - symbol.size(), ' ');
-    for (double value : {atom.x, atom.y, atom.z}) text.append(rightAligned(fixedText(value, 5), 11));
+    // A blank before every field, however wide the value: a coordinate of 100000 or more
+    // would otherwise run into the field before it.
+    for (double value : {atom.x, atom.y, atom.z})
+      text.append(" ").append(rightAligned(fixedText(value, 5), 10));
     text.push_back('\n');
   }
   return text;

@@ -74,6 +74,13 @@ TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
        },
        false, "No space left on device"},
       {"standard input closed", [] { close(0); }, true, "Bad file descriptor"},
+      // The read request fails with the system's own reason, not one of the opening's.
+      {"standard input a directory",
+       [] {
+         const int root = open("/", O_RDONLY);
+         if (root < 0 || dup2(root, 0) < 0) _exit(124);
+       },
+       true, "Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +104,132 @@ TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
     // The failure came before any record of a file: both are created and empty.
     const auto files = e2e::regularFiles(dir.path());
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"f01", ""}, {"morvas.out", ""}}));
+  }
+}
+
+// Standard descriptors closed at start-up, alone or together, with the files new or reused.
+// The files are opened above the standard descriptors, so nothing meant for the console or
+// for a diagnostic ever lands in them: a failed run leaves them as they were (new ones
+// empty), a run that can finish writes them in full.
+TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
+  enum Closed { kIn = 1, kOut = 2, kErr = 4 };
+  struct Case {
+    const char* name;
+    int closed;
+    bool fullOutput;  ///< standard output the full device
+    std::vector<std::string> environment;
+    std::string input;
+    int status;
+  };
+  const std::string oldCoordinates = "old coordinates\r\nsecond line\r\n";
+  const std::string oldTable = "old table\r\n";
+  const Case cases[] = {
+      {"output and error", kOut | kErr, false, {}, kEthaneAnswers, 1},
+      {"error, output full", kErr, true, {}, kEthaneAnswers, 1},
+      {"all three", kIn | kOut | kErr, false, {}, kEthaneAnswers, 1},
+      {"output", kOut, false, {}, kEthaneAnswers, 1},
+      {"input", kIn, false, {}, kEthaneAnswers, 1},
+      {"error", kErr, false, {}, kEthaneAnswers, 0},
+      {"output and error, console output named", kOut | kErr, false, {"-3=console.txt"}, "x\n", 1},
+      {"output and error, console output named, good answers", kOut | kErr, false,
+       {"-3=console.txt"}, kEthaneAnswers, 0},
+      {"all three, console named both ways", kIn | kOut | kErr, false,
+       {"-2=answers.txt", "-3=console.txt"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool reused : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (reused ? ", files reused" : ", files new"));
+      e2e::ScratchDir dir;
+      if (reused) {
+        e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
+        e2e::writeFile(dir.path() / "f01", oldTable);
+      }
+      e2e::writeFile(dir.path() / "answers.txt", kEthaneAnswers);
+      e2e::RunOptions options{"morvas", c.input, c.environment, false, [&c] {
+                                if (c.fullOutput) {
+                                  const int full = open("/dev/full", O_WRONLY);
+                                  if (full < 0 || dup2(full, 1) < 0) _exit(124);
+                                  close(full);
+                                }
+                                if (c.closed & kIn) close(0);
+                                if (c.closed & kOut) close(1);
+                                if (c.closed & kErr) close(2);
+                                alarm(60);
+                              }};
+      const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+      EXPECT_EQ(result.status, c.status);
+      if (c.status == 0) {
+        expectEthaneFiles(dir.path());
+      } else {
+        EXPECT_EQ(readFile(dir.path() / "morvas.out"), reused ? oldCoordinates : "");
+        EXPECT_EQ(readFile(dir.path() / "f01"), reused ? oldTable : "");
+      }
+      // What standard output or error took, and the named console file, are all console
+      // text: the banner first, and a diagnostic only at the end.
+      for (const std::string& console :
+           {result.out, result.err, readFile(dir.path() / "console.txt")}) {
+        if (console.empty()) continue;
+        const auto at = console.find("*ERR*");
+        EXPECT_TRUE(at == std::string::npos || console.find('\n', at) == console.size() - 1) << console;
+      }
+      if (!c.environment.empty() && c.status == 0) {
+        EXPECT_EQ(readFile(dir.path() / "console.txt"), readFile(kEthane / "stdout"));
+      }
+    }
+  }
+}
+
+// A file-size limit: a write beyond it stores what fits (a short write) or nothing. The
+// first record of a reused file is still cut after what this run wrote, so each file holds
+// a prefix of this run's records and never old content behind new; a file that nothing of
+// this run reached keeps its old content. Standard output is a pipe, which has no size.
+TEST(FileSizeLimit, EachFileHoldsAPrefixOfThisRun) {
+  struct Case {
+    rlim_t limit;  ///< bytes
+    const char* reason;
+    std::size_t diagnostics;
+  };
+  const Case cases[] = {
+      {0, "File too large", 1},  // the first record of the coordinate file fails outright
+      {20, "disk full", 2},      // a short first record of f01; the coordinate file at close
+      {640, "disk full", 1},     // the coordinate file fits; f01 falls short at close
+  };
+  const std::string coordinates = readFile(kEthane / "after/morvas.out");
+  const std::string table = readFile(kEthane / "after/f01");
+  const std::string old(1000, 'o');  // longer than either file
+  for (const Case& c : cases) {
+    for (const bool reused : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "limit " << c.limit << (reused ? ", files reused" : ", files new"));
+      e2e::ScratchDir dir;
+      if (reused) {
+        e2e::writeFile(dir.path() / "morvas.out", old);
+        e2e::writeFile(dir.path() / "f01", old);
+      }
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      e2e::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&] {
+                                if (dup2(ends[1], 1) < 0) _exit(124);
+                                close(ends[0]);
+                                close(ends[1]);
+                                const rlimit limit{c.limit, c.limit};
+                                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+                              }};
+      const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+      close(ends[1]);
+      std::string out;
+      char buffer[4096];
+      for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+      close(ends[0]);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(count(out, "*ERR* IO-09 I/O failure: " + std::string(c.reason) + "\r\n"), c.diagnostics) << out;
+      EXPECT_EQ(count(out, "*ERR*"), c.diagnostics) << out;
+      const auto expected = [&](const std::string& full) {
+        return c.limit == 0 && reused ? old : full.substr(0, c.limit);
+      };
+      EXPECT_EQ(readFile(dir.path() / "morvas.out"), expected(coordinates));
+      EXPECT_EQ(readFile(dir.path() / "f01"), expected(table));
+    }
   }
 }
 

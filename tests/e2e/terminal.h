@@ -11,11 +11,19 @@
 
 namespace e2e {
 
+enum class LineEditing {
+  kCanonical,  ///< an ordinary login terminal: the terminal hands over one line per read
+  kRaw,        ///< non-canonical, as while text is pasted into an editor-like program:
+               ///< a read gets whatever bytes have arrived, several lines at once
+};
+
 // The program's side of the terminal is set up like an ordinary login terminal: canonical
-// input with echo, CR typed as Enter turned into LF, LF shown as CR LF.
+// input with echo, CR typed as Enter turned into LF, LF shown as CR LF. In raw mode the
+// typed bytes reach the program unchanged.
 class Terminal {
  public:
-  Terminal(const std::filesystem::path& dir, const std::string& program) {
+  Terminal(const std::filesystem::path& dir, const std::string& program,
+           LineEditing editing = LineEditing::kCanonical) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
@@ -27,6 +35,16 @@ class Terminal {
       const int fd = open(slave.c_str(), O_RDWR);
       if (fd < 0) _exit(120);
       ioctl(fd, TIOCSCTTY, 0);
+      if (editing == LineEditing::kRaw) {
+        termios mode{};
+        if (tcgetattr(fd, &mode) != 0) _exit(124);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_lflag |= ECHO | ECHOCTL;  // what typeRead looks for
+        mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+        if (tcsetattr(fd, TCSANOW, &mode) != 0) _exit(124);
+      }
       dup2(fd, 0);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -39,6 +57,7 @@ class Terminal {
       execve(binary.c_str(), argv, envp);
       _exit(123);
     }
+    slaveName_ = slave;
   }
   ~Terminal() {
     if (pid_ > 0 && !reaped_) {
@@ -67,6 +86,38 @@ class Terminal {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  /// Raw mode: types `keys` and waits until the program has read them, so that what is
+  /// typed next arrives in a read request of its own; false if it never does.
+  bool typeRead(const std::string& keys) {
+    type(keys);
+    // The terminal echoes the keys once it holds them for the program, control characters
+    // as ^ and a letter.
+    std::string echo;
+    for (const char c : keys) {
+      if (c >= 0 && c < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
+      else echo += c;
+    }
+    return waitFor(echo) && waitUntilRead();
+  }
+
+ private:
+  bool waitUntilRead() {
+    // Opened only for the look: held open, it would keep the end of the program's output
+    // from showing.
+    const int slave = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) return false;
+    bool read = false;
+    for (int waited = 0; waited < 3000 && !read; ++waited) {
+      int waiting = 0;
+      if (ioctl(slave, FIONREAD, &waiting) != 0) break;
+      read = waiting == 0;
+      if (!read) usleep(10000);
+    }
+    close(slave);
+    return read;
+  }
+
+ public:
   /// Reads to the end of the program's output and returns its exit status.
   int finish() {
     while (readSome()) {
@@ -97,6 +148,7 @@ class Terminal {
   }
 
   int master_ = -1;
+  std::string slaveName_;  ///< the program's end, to see what it has read
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string screen_;

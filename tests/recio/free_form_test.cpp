@@ -82,25 +82,38 @@ TEST(StreamRecords, LongLineKeepsItsFirst1024Characters) {
   EXPECT_EQ(got[1], "42");
 }
 
+// The same requests on a console whose lines end with CR LF and on a terminal whose lines
+// end with LF: on the terminal the first LF ends the record like CR LF, and the rest of
+// that request is not used.
 TEST(DeviceRecords, OneRequestIsOneRecord) {
   struct Case {
     std::vector<std::string> requests;
-    Records expected;
+    Records crLfConsole;
+    Records lfTerminal;
   };
   const Case cases[] = {
-      {{"6\r\n", "1\r\n"}, {"6", "1"}},
-      {{"6\r\nlost\r\n"}, {"6"}},          // bytes after the line end are not used
-      {{"a\nb\r\n"}, {"a\nb"}},            // an LF inside the line is ordinary
-      {{"6\n"}, {"6"}},                    // a terminal ending lines with LF alone
-      {{"6\r"}, {"6"}},
-      {{"12\x1a" "34\r\n", "5\r\n"}, {}},  // Ctrl-Z anywhere is end of file
-      {{"7 \x1a\r\n"}, {}},
+      {{"6\r\n", "1\r\n"}, {"6", "1"}, {"6", "1"}},
+      {{"6\r\nlost\r\n"}, {"6"}, {"6"}},          // bytes after the line end are not used
+      {{"a\nb\r\n"}, {"a\nb"}, {"a"}},            // an LF inside a console line is ordinary
+      {{"6\n"}, {"6"}, {"6"}},                    // LF alone as the last byte
+      {{"6\n7\n", "8\n"}, {"6\n7", "8"}, {"6", "8"}},  // two lines pasted at once
+      {{"6\n\n"}, {"6\n"}, {"6"}},
+      {{"\n6\n", "7\n"}, {"\n6", "7"}, {"", "7"}},     // an empty line first
+      {{"\r\n6\r\n", "7\r\n"}, {"", "7"}, {"", "7"}},
+      {{"6\r"}, {"6"}, {"6"}},
+      {{"a\rb\n"}, {"a\rb"}, {"a\rb"}},          // a lone CR is ordinary
+      {{"6\n\x1a"}, {}, {"6"}},                  // Ctrl-Z after the line end is not seen
+      {{"12\x1a" "34\r\n", "5\r\n"}, {}, {}},    // Ctrl-Z within the line is end of file
+      {{"7 \x1a\r\n"}, {}, {}},
   };
   for (const Case& c : cases) {
-    Harness h(c.requests, ReadingMode::kDevice);
-    Records got;
-    while (h.reader.next()) got.emplace_back(h.reader.record());
-    EXPECT_EQ(got, c.expected);
+    SCOPED_TRACE(c.requests.front());
+    for (const ReadingMode mode : {ReadingMode::kDevice, ReadingMode::kDeviceLf}) {
+      Harness h(c.requests, mode);
+      Records got;
+      while (h.reader.next()) got.emplace_back(h.reader.record());
+      EXPECT_EQ(got, mode == ReadingMode::kDevice ? c.crLfConsole : c.lfTerminal);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // SVG tools reading what it wrote.
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -191,9 +192,33 @@ TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
   RunResult full = view("--xyz /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "morva-view: cannot write \"/dev/full\": No space left on device\n");
-  RunResult fullStdout = view(">/dev/full");
-  EXPECT_EQ(fullStdout.status, 1);
-  EXPECT_EQ(fullStdout.err, "morva-view: cannot write to standard output\n");
+}
+
+// Standard output that cannot take the XYZ text: one message and status 1, never a death by
+// signal, also when the shell leaves SIGPIPE at its default.
+TEST_F(ViewProgram, StandardOutputThatFailsEndsWithStatusOneAndOneMessage) {
+  fs::copy_file(fixturePath("ethane.f01"), dir_ / "f01");
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the full device", program() + " >/dev/full", "No space left on device"},
+      {"closed", program() + " >&-", "Bad file descriptor"},
+      // Read and write ends of a FIFO, then the only read end closed: a pipe without reader.
+      {"a pipe whose reader has gone", "mkfifo p && exec 5<>p 4>p 5<&- && " + program() + " >&4",
+       "Broken pipe"},
+  };
+  // As a shell leaves it for its commands: the default, which ends a writer without a reader.
+  std::signal(SIGPIPE, SIG_DFL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "the full device" && !fs::exists("/dev/full")) continue;
+    RunResult run = shell(c.command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("morva-view: cannot write to standard output: ") + c.reason + "\n");
+  }
 }
 
 TEST_F(ViewProgram, OpenBabelReadsTheFormulaAtomsAndBonds) {

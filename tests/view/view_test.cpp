@@ -247,6 +247,38 @@ TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
   EXPECT_FALSE(view::summarize(atoms).tooCloseBB);
 }
 
+// A hand-edited table may hold values of 100000 or more with fewer decimals; written with five
+// decimals they outgrow the usual width and must still stand apart from the field before them.
+TEST(Xyz, FieldsStaySeparatedWhateverTheirWidth) {
+  struct Case {
+    const char* field;  ///< ten columns of the table
+    const char* text;   ///< as the XYZ line writes it
+  };
+  const Case cases[] = {{"   0.77000", "0.77000"},
+                        {"99999.9999", "99999.99990"},
+                        {" -477000.0", "-477000.00000"},
+                        {"-9999999.9", "-9999999.90000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    view::AtomTableResult table =
+        view::readAtomTable(withRecord(2, std::string("    6    1") + c.field + c.field + c.field));
+    ASSERT_EQ(table.error, "");
+    std::istringstream lines(view::xyzText(table.atoms, "f01"));
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::istringstream fields(line);
+    std::string symbol, x, y, z, more;
+    fields >> symbol >> x >> y >> z;
+    EXPECT_EQ(symbol, "C") << line;
+    EXPECT_EQ(x, c.text) << line;
+    EXPECT_EQ(y, c.text) << line;
+    EXPECT_EQ(z, c.text) << line;
+    EXPECT_FALSE(fields >> more) << line;
+  }
+}
+
 TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
   // Seen from +z the A atom at z = +0.77 is nearer and must be painted after the other one;
