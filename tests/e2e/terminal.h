@@ -94,7 +94,9 @@ class Terminal {
     // as ^ and a letter.
     std::string echo;
     for (const char c : keys) {
-      if (c >= 0 && c < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
+      // Through unsigned char: plain char is unsigned on some processors (AArch64).
+      const auto code = static_cast<unsigned char>(c);
+      if (code < 0x20 && c != '\t') echo += {'^', static_cast<char>(code + 64)};
       else echo += c;
     }
     return waitFor(echo) && waitUntilRead();
