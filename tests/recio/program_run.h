@@ -12,7 +12,7 @@
 #include <string>
 
 #include "e2e/program_run.h"
-#include "recio/error.h"
+#include "recio/program.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "recio/error.h"
+#include "recio/program.h"
 #include "recio/layout.h"
 #include "recio/program_run.h"
 #include "recio/read.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recio/error.h"
+#include "recio/program.h"
 #include "recio/layout.h"
 #include "recio/read.h"
 #include "recio/unit.h"
