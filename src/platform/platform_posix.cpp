@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/fault_text.h"
+#include "text/ascii.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -132,14 +133,12 @@ int aboveStandardDescriptors(int fd) {
   return moved;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The value of an environment entry "NAME=value" whose name equals `name` with ASCII
 // case ignored, or nullptr. Walks the entry only as far as the name can match, since
 // most entries differ in their first character.
 const char* matchEntry(const char* entry, std::string_view name) {
   for (const char c : name) {
-    if (*entry == '\0' || lowerAscii(*entry) != lowerAscii(c)) return nullptr;
+    if (*entry == '\0' || text::lowerAscii(*entry) != text::lowerAscii(c)) return nullptr;
     ++entry;
   }
   return *entry == '=' ? entry + 1 : nullptr;
