@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <random>
 
-#include "program_run.h"
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::readFile;
+using support::readFile;
 
 const fs::path kFixtures = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures";
 
@@ -50,10 +50,10 @@ void expectDiagnostic(const std::string& tail, const std::string& expected) {
 
 TEST_P(GoldenCase, MatchesByteForByte) {
   const fs::path dir = GetParam().dir;
-  e2e::RunOptions options;
+  support::RunOptions options;
   options.input = readFile(dir / "input");
   std::istringstream run(readFile(dir / "run"));
-  e2e::ScratchDir scratch;
+  support::ScratchDir scratch;
   std::vector<fs::path> readOnly;
   if (fs::exists(dir / "before")) {
     for (const auto& entry : fs::directory_iterator(dir / "before")) {
@@ -80,16 +80,16 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   }
   if (options.unprivileged && geteuid() == 0) {
     // Root may write any file; the read-only case must run as someone who may not.
-    ASSERT_EQ(chown(scratch.path().c_str(), e2e::kNobody, e2e::kNobody), 0);
+    ASSERT_EQ(chown(scratch.path().c_str(), support::kNobody, support::kNobody), 0);
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
-      ASSERT_EQ(chown(entry.path().c_str(), e2e::kNobody, e2e::kNobody), 0);
+      ASSERT_EQ(chown(entry.path().c_str(), support::kNobody, support::kNobody), 0);
     }
   }
   for (const auto& path : readOnly) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
 
-  const e2e::RunResult result = e2e::runProgram(scratch.path(), options);
+  const support::RunResult result = support::runProgram(scratch.path(), options);
 
   const std::string expectedOut = readFile(dir / "stdout");
   if (fs::exists(dir / "diagnostic")) {
@@ -103,10 +103,10 @@ TEST_P(GoldenCase, MatchesByteForByte) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, std::stoi(readFile(dir / "status")));
 
-  const auto files = e2e::regularFiles(scratch.path());
+  const auto files = support::regularFiles(scratch.path());
   // A run that must leave no file at all has no after/ (git keeps no empty directory).
   const auto expectedFiles = fs::exists(dir / "after")
-                                 ? e2e::regularFiles(dir / "after")
+                                 ? support::regularFiles(dir / "after")
                                  : std::map<std::string, std::string>{};
   for (const auto& [name, content] : expectedFiles) {
     const auto found = files.find(name);
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenCase, testing::ValuesIn(allCases()),
 TEST(Builds, DifferOnlyInBannerNameAndSpinFlag) {
   for (const char* input : {"6\n1\n1.54\n1.09\n109.47\n", "94\n1\n-3.5\n0\n179.9999999\n"}) {
     SCOPED_TRACE(input);
-    e2e::ScratchDir spinDir;
-    e2e::ScratchDir nonSpinDir;
-    const auto spin = e2e::runProgram(spinDir.path(), {"morvas", input, {}, false});
-    const auto nonSpin = e2e::runProgram(nonSpinDir.path(), {"morva", input, {}, false});
+    support::ScratchDir spinDir;
+    support::ScratchDir nonSpinDir;
+    const auto spin = support::runProgram(spinDir.path(), {"morvas", input, {}, false});
+    const auto nonSpin = support::runProgram(nonSpinDir.path(), {"morva", input, {}, false});
     ASSERT_EQ(spin.status, 0);
     ASSERT_EQ(nonSpin.status, 0);
     EXPECT_EQ(readFile(spinDir.path() / "morvas.out"), readFile(nonSpinDir.path() / "morva.out"));
@@ -173,8 +173,8 @@ TEST(Builds, FileLengthsDoNotDependOnTheValues) {
     std::snprintf(input, sizeof input, "%d\n%d\n%.17g\n%.17g\n%.17g\n", atom(random),
                   atom(random), aa, ab, degrees);
     SCOPED_TRACE(input);
-    e2e::ScratchDir dir;
-    const auto result = e2e::runProgram(dir.path(), {"morvas", input, {}, false});
+    support::ScratchDir dir;
+    const auto result = support::runProgram(dir.path(), {"morvas", input, {}, false});
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(fs::file_size(dir.path() / "morvas.out"), 627u);
     EXPECT_EQ(fs::file_size(dir.path() / "f01"), 696u);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program_run.h"
+#include "support/child_process.h"
 
 namespace e2e {
 
@@ -28,7 +28,7 @@ class Terminal {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
     const std::string slave = ptsname(master_);
-    const std::string binary = programPath(program);
+    const std::string binary = support::programPath(program);
     pid_ = fork();
     if (pid_ == 0) {
       setsid();

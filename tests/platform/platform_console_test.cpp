@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/child_run.h"
 #include "platform/platform.h"
+#include "support/child_process.h"
 
 namespace {
 
 using platform::kInvalidHandle;
-using testing_support::runInChild;
+using support::runInChild;
 
 std::string readAll(int fd) {
   std::string text;
@@ -104,8 +104,8 @@ TEST(ConsoleTest, LastResortMessageGoesToStandardErrorAndExitSkipsHandlers) {
       platform::exitProcess(255);
     });
     close(ends[1]);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitStatus, 255);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(readAll(ends[0]), kind == StandardError::Pipe ? "fault at 00401000\n" : "");
     close(ends[0]);
   }
