@@ -1,13 +1,7 @@
-// Both programs, run as a user runs them: scripted answers in, screen bytes, files and
-// exit status out, compared with the golden cases under fixtures/.
-//
-// A case directory holds: run (the program and set-up lines), input, stdout, status,
-// after/ (every regular file the run must leave, byte for byte), and optionally before/
-// (files placed first) and diagnostic (the code and the words its message must carry;
-// stdout then holds what comes before the "*ERR*" line).
+// Both programs, run as a user runs them: what the two builds share and how they differ. The
+// golden sessions under fixtures/ are run by scripts/run-sessions, one ctest entry each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 #include "support/child_process.h"
@@ -16,117 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using support::readFile;
-
-const fs::path kFixtures = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures";
-
-struct Case {
-  std::string name;
-  fs::path dir;
-};
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
-
-std::vector<Case> allCases() {
-  std::vector<Case> cases;
-  for (const auto& entry : fs::directory_iterator(kFixtures)) {
-    if (entry.is_directory()) cases.push_back({entry.path().filename().string(), entry.path()});
-  }
-  std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
-  return cases;
-}
-
-class GoldenCase : public testing::TestWithParam<Case> {};
-
-// Checks the diagnostic line: "*ERR* ", the code, a blank, a message holding the
-// expected words, CR LF, and nothing after it.
-void expectDiagnostic(const std::string& tail, const std::string& expected) {
-  const std::string code = expected.substr(0, 5);
-  const std::string words = expected.size() > 6 ? expected.substr(6) : "";
-  ASSERT_TRUE(tail.starts_with("*ERR* " + code + " ")) << tail;
-  ASSERT_TRUE(tail.ends_with("\r\n")) << tail;
-  const std::string message = tail.substr(12, tail.size() - 14);
-  EXPECT_EQ(message.find('\n'), std::string::npos) << tail;
-  EXPECT_NE(message.find(words), std::string::npos) << "message: " << message;
-}
-
-TEST_P(GoldenCase, MatchesByteForByte) {
-  const fs::path dir = GetParam().dir;
-  support::RunOptions options;
-  options.input = readFile(dir / "input");
-  std::istringstream run(readFile(dir / "run"));
-  support::ScratchDir scratch;
-  std::vector<fs::path> readOnly;
-  if (fs::exists(dir / "before")) {
-    for (const auto& entry : fs::directory_iterator(dir / "before")) {
-      fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
-    }
-  }
-  for (std::string line; std::getline(run, line);) {
-    const auto blank = line.find(' ');
-    const std::string verb = line.substr(0, blank);
-    const std::string operand = blank == std::string::npos ? "" : line.substr(blank + 1);
-    if (verb == "program") {
-      options.program = operand;
-    } else if (verb == "env") {
-      options.environment.push_back(operand);
-    } else if (verb == "mkdir") {
-      fs::create_directory(scratch.path() / operand);
-    } else if (verb == "readonly") {
-      readOnly.push_back(scratch.path() / operand);
-    } else if (verb == "unprivileged") {
-      options.unprivileged = true;
-    } else {
-      FAIL() << "unknown set-up line: " << line;
-    }
-  }
-  if (options.unprivileged && geteuid() == 0) {
-    // Root may write any file; the read-only case must run as someone who may not.
-    ASSERT_EQ(chown(scratch.path().c_str(), support::kNobody, support::kNobody), 0);
-    for (const auto& entry : fs::directory_iterator(scratch.path())) {
-      ASSERT_EQ(chown(entry.path().c_str(), support::kNobody, support::kNobody), 0);
-    }
-  }
-  for (const auto& path : readOnly) {
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  }
-
-  const support::RunResult result = support::runProgram(scratch.path(), options);
-
-  const std::string expectedOut = readFile(dir / "stdout");
-  if (fs::exists(dir / "diagnostic")) {
-    std::string expected = readFile(dir / "diagnostic");
-    expected.erase(expected.find_last_not_of('\n') + 1);
-    ASSERT_TRUE(result.out.starts_with(expectedOut)) << result.out;
-    expectDiagnostic(result.out.substr(expectedOut.size()), expected);
-  } else {
-    EXPECT_EQ(result.out, expectedOut);
-  }
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, std::stoi(readFile(dir / "status")));
-
-  const auto files = support::regularFiles(scratch.path());
-  // A run that must leave no file at all has no after/ (git keeps no empty directory).
-  const auto expectedFiles = fs::exists(dir / "after")
-                                 ? support::regularFiles(dir / "after")
-                                 : std::map<std::string, std::string>{};
-  for (const auto& [name, content] : expectedFiles) {
-    const auto found = files.find(name);
-    if (found == files.end()) {
-      ADD_FAILURE() << name << " was not left behind";
-    } else {
-      EXPECT_EQ(found->second, content) << name;
-    }
-  }
-  for (const auto& [name, content] : files) {
-    EXPECT_TRUE(expectedFiles.contains(name)) << "unexpected file " << name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenCase, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
 
 // The two builds differ in the banner, the coordinate file's name and one character of
 // "f01": the fifth of record 14, the spin flag.
