@@ -94,7 +94,8 @@ class Terminal {
     // as ^ and a letter.
     std::string echo;
     for (const char c : keys) {
-      if (c >= 0 && c < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
+      // Compared as unsigned: char has no sign on AArch64.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
       else echo += c;
     }
     return waitFor(echo) && waitUntilRead();
