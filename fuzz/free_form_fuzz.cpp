@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "recio/free_form.h"
-#include "recio/record_source.h"
+#include "recio/record_reader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // MORVA_SPIN_BUILD picks one.
 #include "geometry/dialogue.h"
 #include "geometry/variant.h"
-#include "recio/error.h"
+#include "recio/program.h"
 
 #ifndef MORVA_SPIN_BUILD
 #error "MORVA_SPIN_BUILD must be defined to 1 (morvas) or 0 (morva)"

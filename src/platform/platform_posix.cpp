@@ -2,15 +2,19 @@
 #include "platform/platform.h"
 
 #include "platform/fault_text.h"
+#include "text/ascii.h"
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/select.h>
+#endif
 
 #include <cerrno>
 #include <cfenv>
@@ -80,28 +84,37 @@ void interruptSignals(sigset_t* set) {
 }
 
 // Waits until `fd` can be read or a keyboard interrupt arrives. The interrupt
-// signals stay blocked from before the count is taken until pselect unblocks them
+// signals stay blocked from before the count is taken until the wait unblocks them
 // atomically, so an interrupt that lands just before the wait still ends it instead
 // of leaving the user to press Enter. Returns false when an interrupt ended the wait.
+// ppoll takes any descriptor; where the C library has none, pselect serves, and a
+// descriptor beyond its set is read without the wait.
 bool waitReadable(int fd) {
+#if defined(__APPLE__)
   if (fd >= FD_SETSIZE) return true;
+#endif
   sigset_t interrupts;
   sigset_t previous;
   interruptSignals(&interrupts);
   if (pthread_sigmask(SIG_BLOCK, &interrupts, &previous) != 0) return true;
   const sig_atomic_t before = interruptCount;
   // With the signals blocked, an interrupt either came before this point, and the caller
-  // knows it as pending, or comes during pselect and ends it.
+  // knows it as pending, or comes during the wait and ends it.
   if (auto pending = interruptPendingQuery; pending && pending()) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return false;
   }
   bool readable = true;
   for (;;) {
+#if defined(__APPLE__)
     fd_set readSet;
     FD_ZERO(&readSet);
     FD_SET(fd, &readSet);
     const int ready = pselect(fd + 1, &readSet, nullptr, nullptr, nullptr, &previous);
+#else
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = ppoll(&watched, 1, nullptr, &previous);
+#endif
     if (ready >= 0 || errno != EINTR) break;  // a failure shows again in the read itself
     if (interruptCount != before) {
       readable = false;
@@ -132,14 +145,12 @@ int aboveStandardDescriptors(int fd) {
   return moved;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The value of an environment entry "NAME=value" whose name equals `name` with ASCII
 // case ignored, or nullptr. Walks the entry only as far as the name can match, since
 // most entries differ in their first character.
 const char* matchEntry(const char* entry, std::string_view name) {
   for (const char c : name) {
-    if (*entry == '\0' || lowerAscii(*entry) != lowerAscii(c)) return nullptr;
+    if (*entry == '\0' || text::lowerAscii(*entry) != text::lowerAscii(c)) return nullptr;
     ++entry;
   }
   return *entry == '=' ? entry + 1 : nullptr;

@@ -1,18 +1,14 @@
-// Diagnostics, unwinding to the recovery points, start-up and termination.
+// Diagnostics: the messages, the line, where it goes; raising a failure and unwinding.
 #include "recio/error.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "platform/platform.h"
+#include "recio/standard_handle.h"
 #include "recio/statement.h"
-#include "recio/unit.h"
-#include "recio/unit_list.h"
 
 namespace recio {
 namespace {
@@ -162,51 +158,8 @@ void emitDiagnostic(DiagnosticLine& line) {
   platform::showLastResortMessage({collection().text, collection().length});
 }
 
-// Set while a diagnostic is written and from the start of termination: a processor fault
-// then cannot be reported in order and gets the last-resort report instead.
-std::atomic<bool> reportingOrEnding{false};
-
-void onInterrupt() {
-  RunFlags& flags = runFlags();
-  if (flags.inStatement.load()) flags.interruptPending.store(true);
-}
-
-bool isInterruptPending() { return runFlags().interruptPending.load(); }
-
-[[noreturn]] void terminate(bool releaseMemory = true) {
-  reportingOrEnding = true;
-  runFlags().inStatement = false;
-  runFlags().interruptPending = false;
-  closeAllUnits(releaseMemory);
-  platform::exitProcess(runFlags().failureReported ? 1 : 0);
-}
-
-// A refused access, an undefined instruction or an integer division by zero ends the run
-// from the fault handler itself, on its own stack. Nothing lies between the main program
-// and its recovery point that needs unwinding (the normal end goes straight to the
-// termination too), so reaching that point means: one line, the units closed, the exit.
-// Throwing from a signal handler is defined only for code built for asynchronous
-// exceptions, and a jump back to the recovery point would resume ordinary code on state
-// the fault left half-changed, skipping destructors the language says must run. Here only
-// async-signal-safe work runs: the line is built in fixed buffers, the units are written
-// out and closed by plain write and close requests, and nothing is allocated or freed
-// (the units' memory is left to the end of the process: the fault may have come from
-// inside the allocator). A fault while a line is written or the run ends comes back here
-// with the flag set; returning hands it to the platform's last-resort report.
-void onProcessorFault(platform::ProcessorFault fault) {
-  if (reportingOrEnding.exchange(true)) return;
-  report(fault == platform::ProcessorFault::kIntegerDivide ? ErrorCode::kKO04 : ErrorCode::kCP01);
-  terminate(false);
-}
-
-// Unwinding needs memory for the exception; the C++ runtime keeps an emergency pool for
-// when the heap is exhausted, but makes it with the first allocation of the process, and
-// when even that failed, a throw ends in std::terminate. A failure already reported then
-// ends the run as its recovery point would have; anything else keeps the runtime's abort.
-[[noreturn]] void onTerminate() {
-  if (runFlags().failureReported && !reportingOrEnding.exchange(true)) terminate(false);
-  std::abort();
-}
+/// The step before every diagnostic; none until the console output unit exists.
+std::atomic<void (*)()> beforeDiagnostic{nullptr};
 
 }  // namespace
 
@@ -215,14 +168,17 @@ RunFlags& runFlags() {
   return flags;
 }
 
+void setBeforeDiagnostic(void (*step)()) { beforeDiagnostic.store(step); }
+
 void report(ErrorCode code, std::string_view argument) {
-  const bool wasBusy = reportingOrEnding.exchange(true);
-  flushConsoleOutputQuietly();
+  RunFlags& flags = runFlags();
+  const bool wasBusy = flags.reportingOrEnding.exchange(true);
+  if (auto step = beforeDiagnostic.load()) step();
   DiagnosticLine line(code, argument);
   emitDiagnostic(line);
-  runFlags().errorRaised = true;
-  runFlags().failureReported = true;
-  reportingOrEnding = wasBusy;
+  flags.errorRaised = true;
+  flags.failureReported = true;
+  flags.reportingOrEnding = wasBusy;
 }
 
 void raiseNestedStatement() { raiseIoError(ErrorCode::kIO02); }
@@ -239,31 +195,6 @@ void raiseRunTimeError(ErrorCode code, std::string_view argument) {
   // its end reports the interrupt.
   if (flags.inStatement && flags.interruptPending) return;
   throw Unwind{};
-}
-
-void endProgram() {
-  runFlags().errorRaised = true;
-  // Between the main program and its recovery point lies nothing to unwind, so the
-  // normal end goes straight to the termination that the recovery point would reach;
-  // raising an exception on every run would cost nearly as much as writing one of the
-  // two files.
-  terminate();
-}
-
-void runProgram(void (*program)()) {
-  platform::setFloatingPointEnvironment();
-  // Take the standard handles before any file can be opened on a freed descriptor.
-  standardHandle(platform::StdStream::Input);
-  platform::installFaultHandlers(standardHandle(platform::StdStream::Error), &onProcessorFault);
-  std::set_terminate(onTerminate);
-  platform::installInterruptHandlers(&onInterrupt, &isInterruptPending);
-  try {
-    program();
-  } catch (const Unwind&) {
-  } catch (const std::bad_alloc&) {
-    report(ErrorCode::kMO02);
-  }
-  terminate();
 }
 
 }  // namespace recio

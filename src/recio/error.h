@@ -1,11 +1,15 @@
-// Reporting run-time failures, and the orderly start and end of a run.
+// Reporting run-time failures: raising one unwinds the statement or the program.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "recio/error_code.h"
 
 namespace recio {
+
+/// The longest reason text a diagnostic carries; longer system texts are cut.
+inline constexpr std::size_t kLongestReason = 128;
 
 /// Reports a failure of the I/O statement in progress and unwinds; never returns.
 /// `argument` is the reason text of IO-09 or the keyword of IO-28.
@@ -16,13 +20,9 @@ namespace recio {
 /// inside a statement, in which case the statement finishes first.
 void raiseRunTimeError(ErrorCode code, std::string_view argument = {});
 
-/// The normal end: closes every unit and ends the process with status 0.
-[[noreturn]] void endProgram();
-
-/// Start-up, the program, and termination: sets the floating-point environment and
-/// the interrupt handlers, runs `program` under the program's recovery point, then
-/// closes all units and ends the process (status 0 after a normal end, 1 after a
-/// reported failure).
-[[noreturn]] void runProgram(void (*program)());
+/// Sets the step run before every diagnostic line: the console's own output must reach
+/// the screen before the line that follows it. The step must allocate nothing and be
+/// safe in a fault handler.
+void setBeforeDiagnostic(void (*step)());
 
 }  // namespace recio

@@ -13,9 +13,10 @@ bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool endsToken(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')'; }
 
-class Statement {
+/// Finds and converts the one value a read statement asks for, across records if need be.
+class ValueScanner {
  public:
-  explicit Statement(RecordReader& reader) : r_(reader) {}
+  explicit ValueScanner(RecordReader& reader) : r_(reader) {}
 
   std::string_view rec() const { return r_.record(); }
   bool atEnd() const { return r_.position >= rec().size(); }
@@ -143,11 +144,11 @@ class Statement {
 }  // namespace
 
 ReadOutcome readFreeFormValue(RecordReader& reader, std::int32_t& target) {
-  return Statement(reader).run(target);
+  return ValueScanner(reader).run(target);
 }
 
 ReadOutcome readFreeFormValue(RecordReader& reader, double& target) {
-  return Statement(reader).run(target);
+  return ValueScanner(reader).run(target);
 }
 
 }  // namespace recio

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "recio/error_code.h"
-#include "recio/record_source.h"
+#include "recio/record_reader.h"
 
 namespace recio {
 

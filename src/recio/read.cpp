@@ -1,12 +1,12 @@
 // Free-form reads: records from the console input, then one value from them.
 #include "recio/read.h"
 
+#include "recio/console.h"
 #include "recio/convert.h"
 #include "recio/error.h"
 #include "recio/free_form.h"
-#include "recio/record_source.h"
+#include "recio/record_reader.h"
 #include "recio/statement.h"
-#include "recio/unit_list.h"
 
 namespace recio {
 namespace {
@@ -33,14 +33,13 @@ ConsoleInput& consoleInput() {
   static ConsoleInput input;
   if (!input.unit) {
     Unit& unit = consoleInputUnit();
-    FileStream& stream = *unit.stream;
     static ConsoleSource source(unit);
     // A device has no read buffer of its own; a file or pipe reads through one.
     const ReadingMode deviceMode =
         platform::kTerminalEndsLinesWithLf ? ReadingMode::kDeviceLf : ReadingMode::kDevice;
     input.reader = RecordReader(source, unit.device ? deviceMode : ReadingMode::kStream,
-                                unit.recordBuffer.get(), unit.recordLength, stream.buffer.get(),
-                                stream.capacity);
+                                unit.recordBuffer.get(), unit.recordLength, unit.stream->buffer(),
+                                unit.stream->capacity());
     input.unit = &unit;
   }
   return input;

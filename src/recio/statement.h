@@ -21,6 +21,9 @@ struct RunFlags {
   bool errorRaised = false;
   /// Set by every report: the run ends with a failure status.
   bool failureReported = false;
+  /// Set while a diagnostic is written and from the start of termination: a processor fault
+  /// then cannot be reported in order and gets the last-resort report instead.
+  std::atomic<bool> reportingOrEnding{false};
 };
 
 RunFlags& runFlags();

@@ -1,17 +1,71 @@
-// Numbered units connected to files, and their closing at the end of the run.
+// Numbered units: the unit table, the connection rules, record hand-over and closing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+
+#include "recio/file_stream.h"
 
 namespace recio {
 
 inline constexpr std::uint32_t kDefaultRecordLength = 1024;
 inline constexpr std::uint32_t kDefaultBufferSize = 16384;
+/// The console's units carry numbers no open request can give.
+inline constexpr std::int32_t kConsoleInputUnit = -2;
+inline constexpr std::int32_t kConsoleOutputUnit = -3;
+/// The smaller buffer taken when a unit's own buffer size cannot be had, and the buffer
+/// of a console unit that is no device.
+inline constexpr std::size_t kSmallBufferSize = 128;
+
+enum class Action : std::uint8_t { kNone, kRead, kWrite, kReadWrite };
+
+struct Unit {
+  std::unique_ptr<Unit> next;
+  std::unique_ptr<FileStream> stream;  ///< absent until the file is opened
+  std::string name;
+  std::unique_ptr<char[]> recordBuffer;
+  std::uint32_t recordLength = 0;
+  std::uint32_t bufferSize = 0;
+  std::int32_t number = 0;
+  std::uint8_t recordType = 0;  ///< always text here; nothing reads it yet
+  Action action = Action::kNone;
+  std::uint8_t blank = 0;            ///< blank handling; nothing reads it yet
+  std::uint8_t status = 0;           ///< the open request's status; nothing reads it yet
+  std::uint8_t access = 0;           ///< the open request's access; nothing reads it yet
+  std::uint8_t form = 0;             ///< the open request's form; nothing reads it yet
+  std::uint8_t carriageControl = 0;  ///< nothing reads it yet
+  std::uint8_t share = 0;            ///< sharing; nothing reads it yet
+  bool device = false;
+  bool exists = false;  ///< nothing reads it yet
+  bool connected = false;
+};
+
+/// The unit with this number, or nullptr.
+Unit* findUnit(std::int32_t number);
+
+/// A new unit at the head of the table, with its record buffer and the default
+/// properties. Raises MO02 when memory refuses it.
+Unit& newUnit(std::int32_t number);
+
+/// Resolves a file name as an open request does: trimmed, replaced by an environment
+/// variable of the same name, inspected, made absolute.
+void resolveName(Unit& unit, std::string_view given);
+
+/// Opens the unit's file at once, with a buffer unless it is a device; a buffered file
+/// is cut after its first record when `cutAfterFirstRecord` is set. A failed open raises
+/// IO-09 and leaves the unit in the table without a stream.
+void openStream(Unit& unit, bool cutAfterFirstRecord);
 
 /// Connects `number` (0..999) to the named file. Never returns on failure.
 void openUnit(std::int32_t number, std::string_view name, std::string_view access,
               std::string_view status, std::string_view form);
+
+/// Hands one finished record to the unit's stream: the characters, then CR LF when
+/// the line is ended. Raises IO-09 when the stream refuses it.
+void handOverRecord(Unit& unit, const char* chars, std::size_t count, bool ended);
 
 /// Writes out and closes every unit, newest first; a failure on one unit is reported
 /// and the others are still closed. Allocates nothing; frees the units' memory only when

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "recio/console.h"
 #include "recio/error.h"
 #include "recio/render.h"
 #include "recio/statement.h"
-#include "recio/unit_list.h"
 
 namespace recio {
 namespace {

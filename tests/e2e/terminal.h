@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program_run.h"
+#include "support/child_process.h"
 
 namespace e2e {
 
@@ -28,7 +28,7 @@ class Terminal {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
     const std::string slave = ptsname(master_);
-    const std::string binary = programPath(program);
+    const std::string binary = support::programPath(program);
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -94,9 +94,8 @@ class Terminal {
     // as ^ and a letter.
     std::string echo;
     for (const char c : keys) {
-      // Through unsigned char: plain char is unsigned on some processors (AArch64).
-      const auto code = static_cast<unsigned char>(c);
-      if (code < 0x20 && c != '\t') echo += {'^', static_cast<char>(code + 64)};
+      // Compared as unsigned: char has no sign on AArch64.
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
       else echo += c;
     }
     return waitFor(echo) && waitUntilRead();

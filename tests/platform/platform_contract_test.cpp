@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/files.h"
 
 namespace {
 
@@ -21,31 +22,19 @@ constexpr const char* kNullDevice = "NUL";
 constexpr const char* kNullDevice = "/dev/null";
 #endif
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::readFile;
+using support::writeFile;
 
 class PlatformFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("morva-platform-") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(dir_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
   }
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(PlatformFiles, ReadWriteCreatesMissingFileAndKeepsExistingBytes) {
@@ -55,15 +44,15 @@ TEST_F(PlatformFiles, ReadWriteCreatesMissingFileAndKeepsExistingBytes) {
   EXPECT_TRUE(fs::exists(at("new")));
   EXPECT_EQ(fs::file_size(at("new")), 0u);
 
-  writeAll(at("old"), "old content\r\n");
+  writeFile(at("old"), "old content\r\n");
   auto reused = platform::openFile(at("old"), platform::Access::ReadWrite);
   ASSERT_FALSE(reused.error);
   EXPECT_FALSE(platform::closeFile(reused.handle));
-  EXPECT_EQ(readAll(at("old")), "old content\r\n");
+  EXPECT_EQ(readFile(at("old")), "old content\r\n");
 }
 
 TEST_F(PlatformFiles, WritesRawBytesFromTheStartAndCutsThere) {
-  writeAll(at("f"), std::string(100, 'x'));
+  writeFile(at("f"), std::string(100, 'x'));
   auto opened = platform::openFile(at("f"), platform::Access::ReadWrite);
   ASSERT_FALSE(opened.error);
   // Line ends and a lone LF or CR must reach the file untranslated.
@@ -73,7 +62,7 @@ TEST_F(PlatformFiles, WritesRawBytesFromTheStartAndCutsThere) {
   EXPECT_EQ(written.count, record.size());
   EXPECT_FALSE(platform::truncateAt(opened.handle, record.size()));
   EXPECT_FALSE(platform::closeFile(opened.handle));
-  EXPECT_EQ(readAll(at("f")), record);
+  EXPECT_EQ(readFile(at("f")), record);
 }
 
 TEST_F(PlatformFiles, WriteOfNothingSucceedsWhateverCameBefore) {
@@ -84,11 +73,11 @@ TEST_F(PlatformFiles, WriteOfNothingSucceedsWhateverCameBefore) {
   EXPECT_FALSE(written.error);
   EXPECT_EQ(written.count, 0u);
   EXPECT_FALSE(platform::closeFile(opened.handle));
-  EXPECT_EQ(readAll(at("f")), "");
+  EXPECT_EQ(readFile(at("f")), "");
 }
 
 TEST_F(PlatformFiles, ReadsBackWhatIsThereThenEndOfData) {
-  writeAll(at("in"), "12\r\n3.5\r\n");
+  writeFile(at("in"), "12\r\n3.5\r\n");
   auto opened = platform::openFile(at("in"), platform::Access::ReadOnly);
   ASSERT_FALSE(opened.error);
   char buffer[64];
@@ -145,7 +134,7 @@ TEST_F(PlatformFiles, OpenFailuresCarryTheFixedReasonTexts) {
 }
 
 TEST_F(PlatformFiles, InspectTellsKindAndWritePermission) {
-  writeAll(at("plain"), "x");
+  writeFile(at("plain"), "x");
   fs::create_directory(at("dir"));
   auto missing = platform::inspectPath(at("missing"));
   EXPECT_FALSE(missing.exists);
@@ -164,7 +153,7 @@ TEST_F(PlatformFiles, InspectTellsKindAndWritePermission) {
 }
 
 TEST_F(PlatformFiles, ReadOnlyFileIsNotWritableAndRefusesReadWrite) {
-  writeAll(at("locked"), "keep");
+  writeFile(at("locked"), "keep");
   fs::permissions(at("locked"), fs::perms::owner_write | fs::perms::group_write |
                                     fs::perms::others_write, fs::perm_options::remove);
   if (std::ofstream(at("locked"), std::ios::app)) {
@@ -180,7 +169,7 @@ TEST_F(PlatformFiles, ReadOnlyFileIsNotWritableAndRefusesReadWrite) {
   auto reader = platform::openFile(at("locked"), platform::Access::ReadOnly);
   ASSERT_FALSE(reader.error);
   EXPECT_FALSE(platform::closeFile(reader.handle));
-  EXPECT_EQ(readAll(at("locked")), "keep");
+  EXPECT_EQ(readFile(at("locked")), "keep");
 }
 
 TEST_F(PlatformFiles, NullDeviceIsSharedAndSwallowsWrites) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "recio/record_source.h"
+#include "recio/record_reader.h"
 
 namespace recio {
 namespace {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "recio/error.h"
 #include "recio/layout.h"
+#include "recio/program.h"
 #include "recio/read.h"
 #include "recio/unit.h"
-#include "recio/program_run.h"
+#include "support/child_process.h"
 
 namespace recio {
 namespace {
 
-using testing_support::runProgramInChild;
-using testing_support::ScratchDir;
+using support::runProgramInChild;
+using support::ScratchDir;
 
 struct LayoutCase {
   const char* name;

@@ -18,22 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "view/molecule_summary.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using support::readFile;
+using support::writeFile;
 
 fs::path fixturePath(const std::string& name) {
   return fs::path(MORVA_SOURCE_DIR) / "tests/view/fixtures" / name;
@@ -52,13 +45,6 @@ struct RunResult {
 /// Each test runs the programs in a fresh directory of its own.
 class ViewProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("morva-view-test-" + std::to_string(random()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   /// Runs `command` through the shell in the test directory; the status comes back through
   /// a file, which spares decoding the wait status.
   RunResult shell(const std::string& command) {
@@ -84,7 +70,8 @@ class ViewProgram : public ::testing::Test {
     return quoted;
   }
 
-  fs::path dir_;
+  support::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
 };
 
 /// The ethane table with record `record` (1-based) replaced.

@@ -11,7 +11,7 @@ using e2e::Terminal;
 const fs::path kEthane = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures/ethane-spin/after";
 
 TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsTyped) {
-  e2e::ScratchDir dir;
+  support::ScratchDir dir;
   Terminal terminal(dir.path(), "morvas");
   ASSERT_TRUE(terminal.waitFor("*** Program Morva (Tavrel SPIN version)\r"));
   const std::pair<const char*, const char*> dialogue[] = {
@@ -30,8 +30,8 @@ TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsTyped) {
     terminal.type(answer);
   }
   EXPECT_EQ(terminal.finish(), 0) << terminal.screen();
-  EXPECT_EQ(e2e::readFile(dir.path() / "morvas.out"), e2e::readFile(kEthane / "morvas.out"));
-  EXPECT_EQ(e2e::readFile(dir.path() / "f01"), e2e::readFile(kEthane / "f01"));
+  EXPECT_EQ(support::readFile(dir.path() / "morvas.out"), support::readFile(kEthane / "morvas.out"));
+  EXPECT_EQ(support::readFile(dir.path() / "f01"), support::readFile(kEthane / "f01"));
 }
 
 // In non-canonical mode one read can deliver several lines (text pasted at a prompt). The
@@ -51,7 +51,7 @@ TEST(Terminal, PastedLinesGiveTheFirstLineOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::ScratchDir dir;
+    support::ScratchDir dir;
     Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kRaw);
     ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
     for (const std::string& read : c.reads) ASSERT_TRUE(terminal.typeRead(read)) << terminal.screen();
@@ -66,31 +66,8 @@ TEST(Terminal, PastedLinesGiveTheFirstLineOnly) {
     EXPECT_EQ(terminal.screen().find("Central Atom A, Z = ? ", terminal.screen().find("Atom A") + 1),
               std::string::npos)
         << "asked again: " << terminal.screen();
-    EXPECT_EQ(e2e::readFile(dir.path() / "morvas.out"), e2e::readFile(kEthane / "morvas.out"));
-    EXPECT_EQ(e2e::readFile(dir.path() / "f01"), e2e::readFile(kEthane / "f01"));
-  }
-}
-
-TEST(Terminal, CtrlCAtAPromptEndsTheRun) {
-  for (const int answered : {0, 3}) {
-    SCOPED_TRACE(answered);
-    e2e::ScratchDir dir;
-    Terminal terminal(dir.path(), "morva");
-    const char* answers[] = {"14\r", "17\r", "2.32\r"};
-    const char* prompts[] = {"Z = ? ", "Z = ? ", "A - A = ? ", "A - B = ? "};
-    for (int i = 0; i < answered; ++i) {
-      ASSERT_TRUE(terminal.waitFor(prompts[i])) << terminal.screen();
-      terminal.type(answers[i]);
-    }
-    ASSERT_TRUE(terminal.waitFor(prompts[answered])) << terminal.screen();
-    terminal.type("\x03");
-    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
-    EXPECT_NE(terminal.screen().find("*ERR* KO-05 "), std::string::npos) << terminal.screen();
-    EXPECT_EQ(terminal.screen().find("Input Distance(angstrom), A - B", 0) != std::string::npos,
-              answered == 3);
-    // Both files were connected at the start and nothing was written to them.
-    EXPECT_EQ(e2e::readFile(dir.path() / "morva.out"), "");
-    EXPECT_EQ(e2e::readFile(dir.path() / "f01"), "");
+    EXPECT_EQ(support::readFile(dir.path() / "morvas.out"), support::readFile(kEthane / "morvas.out"));
+    EXPECT_EQ(support::readFile(dir.path() / "f01"), support::readFile(kEthane / "f01"));
   }
 }
 

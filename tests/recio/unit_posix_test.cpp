@@ -9,19 +9,19 @@
 #include <filesystem>
 #include <string>
 
-#include "recio/error.h"
 #include "recio/layout.h"
-#include "recio/program_run.h"
+#include "recio/program.h"
 #include "recio/read.h"
 #include "recio/write.h"
+#include "support/child_process.h"
 
 namespace recio {
 namespace {
 
-using testing_support::runProgramInChild;
-using testing_support::readFile;
-using testing_support::writeFile;
-using testing_support::ScratchDir;
+using support::runProgramInChild;
+using support::readFile;
+using support::writeFile;
+using support::ScratchDir;
 
 constexpr FormatItem kLine[] = {literal("line")};
 

@@ -15,40 +15,23 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/child_run.h"
 #include "platform/platform.h"
+#include "support/child_process.h"
 
 namespace {
 
 using platform::Access;
 using platform::kInvalidHandle;
-using testing_support::runInChild;
+using support::readFile;
+using support::runInChild;
+using support::writeFile;
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morva-platform-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  static void writeFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::string dir_;
+  support::ScratchDir scratch_;
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(FileTest, ReadWriteConnectionIsExclusiveWhileReadersAreLetIn) {

@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/child_run.h"
 #include "platform/platform.h"
+#include "support/child_process.h"
 
 namespace {
 
 using platform::kInvalidHandle;
-using testing_support::runInChild;
+using support::runInChild;
 
 std::string readAll(int fd) {
   std::string text;
@@ -104,8 +104,8 @@ TEST(ConsoleTest, LastResortMessageGoesToStandardErrorAndExitSkipsHandlers) {
       platform::exitProcess(255);
     });
     close(ends[1]);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitStatus, 255);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(readAll(ends[0]), kind == StandardError::Pipe ? "fault at 00401000\n" : "");
     close(ends[0]);
   }
@@ -205,46 +205,70 @@ TEST_F(TerminalTest, KeyboardInterruptCutsAPendingReadShort) {
   EXPECT_EQ(std::string(buffer, line.count), "12\n");
 }
 
-// A console on a descriptor the readiness wait cannot take (at or beyond FD_SETSIZE) is read
-// without that wait; an interrupt still cuts the read short.
+// A copy of a descriptor at FD_SETSIZE, where a wait built on fd_set cannot reach it; the
+// descriptor limit is raised for as long as the copy lives.
+class HighDescriptor {
+ public:
+  explicit HighDescriptor(int fd) {
+    if (getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+    if (saved_.rlim_max != RLIM_INFINITY && saved_.rlim_max <= FD_SETSIZE) return;
+    rlimit raised = saved_;
+    raised.rlim_cur = FD_SETSIZE + 1;
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) return;
+    raisedLimit_ = true;
+    fd_ = fcntl(fd, F_DUPFD, FD_SETSIZE);
+  }
+  ~HighDescriptor() {
+    if (fd_ >= 0) close(fd_);
+    if (raisedLimit_) setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  rlimit saved_{};
+  bool raisedLimit_ = false;
+  int fd_ = -1;
+};
+
+// A console on a descriptor at or beyond FD_SETSIZE is waited on like any other: an
+// interrupt cuts the read short.
 TEST_F(TerminalTest, KeyboardInterruptCutsAReadOnAHighDescriptorShort) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max <= FD_SETSIZE) GTEST_SKIP() << "descriptor limit too low";
-  rlimit raised = saved;
-  raised.rlim_cur = FD_SETSIZE + 1;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-  const int high = fcntl(slave_, F_DUPFD, FD_SETSIZE);
-  ASSERT_GE(high, FD_SETSIZE);
+  HighDescriptor high(slave_);
+  if (high.fd() < 0) GTEST_SKIP() << "no descriptor at FD_SETSIZE";
+  ASSERT_GE(high.fd(), FD_SETSIZE);
   platform::installInterruptHandlers(countInterrupt, isReportPending);
   interruptsSeen = 0;
   char buffer[64];
   platform::IoResult result;
   {
     SignalSender sender(SIGINT, 400, "\n", master_);
-    result = platform::readBytes(high, buffer, sizeof buffer);
+    result = platform::readBytes(high.fd(), buffer, sizeof buffer);
   }
-  close(high);
-  setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(result.count, 0u);
   EXPECT_EQ(result.error.code, platform::kInterrupted);
   EXPECT_GE(interruptsSeen.load(), 1);
 }
 
 // An interrupt that landed after the caller last looked but before the wait began is
-// still waiting to be reported: the read must not wait for a line that nobody will type.
+// still waiting to be reported: the read must not wait for a line that nobody will type,
+// whatever the descriptor's number.
 TEST_F(TerminalTest, InterruptAlreadyPendingEndsTheReadAtOnce) {
+  HighDescriptor high(slave_);
   platform::installInterruptHandlers(countInterrupt, isReportPending);
-  reportPending = true;
-  char buffer[64];
-  platform::IoResult result;
-  {
-    SignalSender sender(0, 200, "late\n", master_);  // a hang would end with this line
-    result = platform::readBytes(slave_, buffer, sizeof buffer);
+  for (const int fd : {slave_, high.fd()}) {
+    if (fd < 0) continue;  // no descriptor at FD_SETSIZE on this machine
+    SCOPED_TRACE(fd);
+    reportPending = true;
+    char buffer[64];
+    platform::IoResult result;
+    {
+      SignalSender sender(0, 200, "late\n", master_);  // a hang would end with this line
+      result = platform::readBytes(fd, buffer, sizeof buffer);
+    }
+    reportPending = false;
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(result.error.code, platform::kInterrupted);
   }
-  reportPending = false;
-  EXPECT_EQ(result.count, 0u);
-  EXPECT_EQ(result.error.code, platform::kInterrupted);
 }
 
 void ignoreSignal(int) {}

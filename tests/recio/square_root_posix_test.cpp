@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "recio/program_run.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ TEST(SquareRoot, NegativeArgumentIsLI03) {
   for (const double x : {-1.0, -std::numeric_limits<double>::denorm_min(),
                          -std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(x);
-    testing_support::ScratchDir dir;
-    const auto run = testing_support::runProgramInChild(dir.path(), "", [x] {
+    support::ScratchDir dir;
+    const auto run = support::runProgramInChild(dir.path(), "", [x] {
       volatile double root = recio::squareRoot(x);
       (void)root;
       recio::endProgram();

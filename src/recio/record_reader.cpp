@@ -1,5 +1,5 @@
 // Cutting records out of the console input.
-#include "recio/record_source.h"
+#include "recio/record_reader.h"
 
 namespace recio {
 

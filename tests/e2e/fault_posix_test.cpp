@@ -11,13 +11,13 @@
 #include <cstring>
 #include <random>
 
-#include "program_run.h"
+#include "support/child_process.h"
 #include "terminal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::readFile;
+using support::readFile;
 
 const fs::path kEthane = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures/ethane-spin";
 const std::string kEthaneAnswers = "6\n1\n1.54\n1.09\n109.47\n";
@@ -84,13 +84,13 @@ TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::ScratchDir dir;
+    support::ScratchDir dir;
     // A program stuck on a dead handle dies of the alarm instead of hanging the test.
-    e2e::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&c] {
+    support::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&c] {
                               c.setUp();
                               alarm(60);
                             }};
-    const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+    const support::RunResult result = support::runProgram(dir.path(), options);
     EXPECT_EQ(result.status, 1);
     if (c.diagnosticOnStdout) {
       EXPECT_EQ(result.err, "");
@@ -102,7 +102,7 @@ TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
       expectLastDiagnostic(result.err, "IO-09", c.words);
     }
     // The failure came before any record of a file: both are created and empty.
-    const auto files = e2e::regularFiles(dir.path());
+    const auto files = support::regularFiles(dir.path());
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"f01", ""}, {"morvas.out", ""}}));
   }
 }
@@ -139,13 +139,13 @@ TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
   for (const Case& c : cases) {
     for (const bool reused : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (reused ? ", files reused" : ", files new"));
-      e2e::ScratchDir dir;
+      support::ScratchDir dir;
       if (reused) {
-        e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
-        e2e::writeFile(dir.path() / "f01", oldTable);
+        support::writeFile(dir.path() / "morvas.out", oldCoordinates);
+        support::writeFile(dir.path() / "f01", oldTable);
       }
-      e2e::writeFile(dir.path() / "answers.txt", kEthaneAnswers);
-      e2e::RunOptions options{"morvas", c.input, c.environment, false, [&c] {
+      support::writeFile(dir.path() / "answers.txt", kEthaneAnswers);
+      support::RunOptions options{"morvas", c.input, c.environment, false, [&c] {
                                 if (c.fullOutput) {
                                   const int full = open("/dev/full", O_WRONLY);
                                   if (full < 0 || dup2(full, 1) < 0) _exit(124);
@@ -156,7 +156,7 @@ TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
                                 if (c.closed & kErr) close(2);
                                 alarm(60);
                               }};
-      const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+      const support::RunResult result = support::runProgram(dir.path(), options);
       EXPECT_EQ(result.status, c.status);
       if (c.status == 0) {
         expectEthaneFiles(dir.path());
@@ -200,21 +200,21 @@ TEST(FileSizeLimit, EachFileHoldsAPrefixOfThisRun) {
   for (const Case& c : cases) {
     for (const bool reused : {false, true}) {
       SCOPED_TRACE(testing::Message() << "limit " << c.limit << (reused ? ", files reused" : ", files new"));
-      e2e::ScratchDir dir;
+      support::ScratchDir dir;
       if (reused) {
-        e2e::writeFile(dir.path() / "morvas.out", old);
-        e2e::writeFile(dir.path() / "f01", old);
+        support::writeFile(dir.path() / "morvas.out", old);
+        support::writeFile(dir.path() / "f01", old);
       }
       int ends[2];
       ASSERT_EQ(pipe(ends), 0);
-      e2e::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&] {
+      support::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&] {
                                 if (dup2(ends[1], 1) < 0) _exit(124);
                                 close(ends[0]);
                                 close(ends[1]);
                                 const rlimit limit{c.limit, c.limit};
                                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
                               }};
-      const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+      const support::RunResult result = support::runProgram(dir.path(), options);
       close(ends[1]);
       std::string out;
       char buffer[4096];
@@ -237,7 +237,7 @@ TEST(FileSizeLimit, EachFileHoldsAPrefixOfThisRun) {
 // record finds none. The coordinate file keeps every record handed over before the
 // failure; the table stays empty.
 TEST(DiskFull, RecordsHandedOverBeforeTheFailureStay) {
-  e2e::ScratchDir dir;
+  support::ScratchDir dir;
   if (mount("morva-full", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
   }
@@ -256,7 +256,7 @@ TEST(DiskFull, RecordsHandedOverBeforeTheFailureStay) {
     ASSERT_EQ(ftruncate(filler, full / 4096 * 4096 - 4096), 0);
     close(filler);
   }
-  const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", kEthaneAnswers, {}, false});
+  const support::RunResult result = support::runProgram(dir.path(), {"morvas", kEthaneAnswers, {}, false});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
   expectLastDiagnostic(result.out, "IO-09", "No space left on device");
@@ -265,31 +265,46 @@ TEST(DiskFull, RecordsHandedOverBeforeTheFailureStay) {
   EXPECT_EQ(readFile(dir.path() / "f01"), "");
 }
 
-// Ctrl-C at every prompt ends the run there with KO-05 and status 1; both files were
-// reused, and a failure in the dialogue leaves them exactly as they were.
-TEST(Interrupt, CtrlCAtEachPromptLeavesReusedFilesUntouched) {
+// Ctrl-C at a prompt ends the run there: one KO-05 line, status 1, and no further question.
+// Both files were connected at the start and nothing was written to them: new ones stay
+// empty, reused ones exactly as they were.
+TEST(Interrupt, CtrlCAtAPromptEndsTheRunThere) {
   const char* prompts[] = {"Central Atom A, Z = ? ", "Terminal Atom B, Z = ? ", "A - A = ? ",
                            "A - B = ? ", "A-A-B = ? "};
+  struct Case {
+    const char* program;
+    int at;       ///< the prompt answered by Ctrl-C; those before it are answered
+    bool reused;  ///< both files hold old content before the run
+  };
+  const Case cases[] = {{"morva", 0, false},  {"morva", 3, false}, {"morvas", 0, true},
+                        {"morvas", 1, true},  {"morvas", 2, true}, {"morvas", 3, true},
+                        {"morvas", 4, true}};
   const char* answers[] = {"6\r", "1\r", "1.54\r", "1.09\r"};
   const std::string oldCoordinates = "old coordinates\r\nsecond line\r\n";
   const std::string oldTable = "old table\r\n";
-  for (int at = 0; at < 5; ++at) {
-    SCOPED_TRACE(prompts[at]);
-    e2e::ScratchDir dir;
-    e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
-    e2e::writeFile(dir.path() / "f01", oldTable);
-    e2e::Terminal terminal(dir.path(), "morvas");
-    for (int i = 0; i < at; ++i) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " at " + prompts[c.at]);
+    support::ScratchDir dir;
+    const fs::path coordinates = dir.path() / (std::string(c.program) + ".out");
+    if (c.reused) {
+      support::writeFile(coordinates, oldCoordinates);
+      support::writeFile(dir.path() / "f01", oldTable);
+    }
+    e2e::Terminal terminal(dir.path(), c.program);
+    for (int i = 0; i < c.at; ++i) {
       ASSERT_TRUE(terminal.waitFor(prompts[i])) << terminal.screen();
       terminal.type(answers[i]);
     }
-    ASSERT_TRUE(terminal.waitFor(prompts[at])) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor(prompts[c.at])) << terminal.screen();
     terminal.type("\x03");
     EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
     EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
     EXPECT_NE(terminal.screen().find("*ERR* KO-05 "), std::string::npos) << terminal.screen();
-    EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldCoordinates);
-    EXPECT_EQ(readFile(dir.path() / "f01"), oldTable);
+    if (c.at + 1 < 5) {
+      EXPECT_EQ(terminal.screen().find(prompts[c.at + 1]), std::string::npos) << terminal.screen();
+    }
+    EXPECT_EQ(readFile(coordinates), c.reused ? oldCoordinates : "");
+    EXPECT_EQ(readFile(dir.path() / "f01"), c.reused ? oldTable : "");
   }
 }
 
@@ -299,7 +314,7 @@ TEST(Interrupt, CtrlCAtEachPromptLeavesReusedFilesUntouched) {
 TEST(DirectoryGone, FilesFollowTheirOpenConnections) {
   for (const bool removed : {false, true}) {
     SCOPED_TRACE(removed ? "removed" : "moved");
-    e2e::ScratchDir parent;
+    support::ScratchDir parent;
     const fs::path dir = parent.path() / "work";
     const fs::path moved = parent.path() / "moved";
     fs::create_directory(dir);
@@ -353,8 +368,8 @@ TEST(HugeInput, LongLinesAndManyBlankLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::ScratchDir dir;
-    const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", c.input, {}, false});
+    support::ScratchDir dir;
+    const support::RunResult result = support::runProgram(dir.path(), {"morvas", c.input, {}, false});
     EXPECT_EQ(result.err, "");
     if (c.code == nullptr) {
       EXPECT_EQ(result.status, 0);
@@ -385,10 +400,10 @@ TEST(RandomInput, EndsInAValueOrOneDiagnostic) {
                         : answerCharacters[random() % answerCharacters.size()];
     }
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    e2e::ScratchDir dir;
-    e2e::writeFile(dir.path() / "morvas.out", oldCoordinates);
-    e2e::writeFile(dir.path() / "f01", oldTable);
-    const e2e::RunResult result = e2e::runProgram(dir.path(), {"morvas", input, {}, false});
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", oldCoordinates);
+    support::writeFile(dir.path() / "f01", oldTable);
+    const support::RunResult result = support::runProgram(dir.path(), {"morvas", input, {}, false});
     EXPECT_EQ(result.err, "");
     ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status;
     if (result.status == 0) {
@@ -447,13 +462,13 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : ""));
-    e2e::ScratchDir dir;
-    e2e::RunOptions options{"fault_program", "", {}, false, [&c] {
+    support::ScratchDir dir;
+    support::RunOptions options{"fault_program", "", {}, false, [&c] {
                               if (c.closeStandardError) close(2);
                               alarm(60);
                             }};
     options.arguments = {c.fault};
-    const e2e::RunResult result = e2e::runProgram(dir.path(), options);
+    const support::RunResult result = support::runProgram(dir.path(), options);
     EXPECT_EQ(result.status, c.status);
     if (c.code != nullptr) {
       expectLastDiagnostic(result.out, c.code,
@@ -484,9 +499,9 @@ TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
       {SIGSEGV, "*ERR* CP-01 "}, {SIGBUS, "*ERR* CP-01 "}, {SIGILL, "*ERR* CP-01 "}, {SIGFPE, "*ERR* KO-04 "}};
   for (const auto& [signal, line] : cases) {
     SCOPED_TRACE(strsignal(signal));
-    e2e::ScratchDir dir;
-    e2e::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
-    e2e::writeFile(dir.path() / "f01", "old table\r\n");
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
+    support::writeFile(dir.path() / "f01", "old table\r\n");
     e2e::Terminal terminal(dir.path(), "morvas");
     ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
     kill(terminal.pid(), signal);
@@ -498,52 +513,20 @@ TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
   }
 }
 
-// Standard output and error as pipes that the test reads, stdin from bytes, and a limit
-// on the size of every file the program writes (with SIGXFSZ left at its default, as a
-// shell leaves it).
-e2e::RunResult runWithFileSizeLimit(const fs::path& dir, const std::string& input, rlim_t limit) {
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  e2e::ScratchDir io;
-  e2e::writeFile(io.path() / "stdin", input);
-  const std::string binary = e2e::programPath("morvas");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open((io.path() / "stdin").c_str(), O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(120);
-    close(out[0]);
-    close(err[0]);
-    if (chdir(dir.c_str()) != 0) _exit(121);
+// Standard output and error as pipes that the test reads (a file would be cut by the
+// limit), and a limit on the size of every file the program writes (with SIGXFSZ left at
+// its default, as a shell leaves it).
+support::RunResult runWithFileSizeLimit(const fs::path& dir, const std::string& input, rlim_t limit) {
+  support::RunOptions options;
+  options.program = "morvas";
+  options.input = input;
+  options.outputThroughPipes = true;
+  options.beforeStart = [limit] {
     signal(SIGXFSZ, SIG_DFL);
     const rlimit size{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(122);
-    char path[] = "PATH=/usr/bin:/bin";
-    char* envp[] = {path, nullptr};
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    execve(binary.c_str(), argv, envp);
-    _exit(123);
-  }
-  close(out[1]);
-  close(err[1]);
-  auto drain = [](int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-      else if (errno != EINTR) break;
-    }
-    close(fd);
-    return text;
   };
-  e2e::RunResult result;
-  result.out = drain(out[0]);  // a few hundred bytes: the error pipe cannot fill meanwhile
-  result.err = drain(err[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return support::runProgram(dir, options);
 }
 
 // A file-size limit is a failed write, not a death by signal: at 0 the first record of the
@@ -564,8 +547,8 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "limit " << c.limit);
-    e2e::ScratchDir dir;
-    const e2e::RunResult result = runWithFileSizeLimit(dir.path(), kEthaneAnswers, c.limit);
+    support::ScratchDir dir;
+    const support::RunResult result = runWithFileSizeLimit(dir.path(), kEthaneAnswers, c.limit);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
     expectLastDiagnostic(result.out, "IO-09", c.words);
@@ -582,7 +565,7 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
 // their own start, before the program runs (a static program's C library makes some), and
 // then nothing may have happened yet.
 TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
-  if (!fs::exists(e2e::programPath("morvas-failing-allocation"))) {
+  if (!fs::exists(support::programPath("morvas-failing-allocation"))) {
     GTEST_SKIP() << "no build with the failing allocator here (a sanitizer build has its own allocator)";
   }
   const std::string oldFile = "OLD\r\n";
@@ -590,10 +573,10 @@ TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
   int normalFrom = 0;
   for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
     SCOPED_TRACE(testing::Message() << "failing from allocation " << n);
-    e2e::ScratchDir dir;
-    e2e::writeFile(dir.path() / "morvas.out", oldFile);
-    e2e::writeFile(dir.path() / "f01", oldFile);
-    const e2e::RunResult result = e2e::runProgram(
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", oldFile);
+    support::writeFile(dir.path() / "f01", oldFile);
+    const support::RunResult result = support::runProgram(
         dir.path(), {"morvas-failing-allocation", kEthaneAnswers, {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)}, false});
     if (result.status == 0) {
       expectEthaneFiles(dir.path());
@@ -651,13 +634,13 @@ TEST(DiagnosticRouting, EachLineOnceWhereItCanBeSeen) {
   const std::string line = "*ERR* IO-09 I/O failure: No such file or directory";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::ScratchDir parent;
-    e2e::ScratchDir io;
+    support::ScratchDir parent;
+    support::ScratchDir io;
     const fs::path dir = parent.path() / "work";
     fs::create_directory(dir);
     int answers[2];
     ASSERT_EQ(pipe(answers), 0);
-    const std::string binary = e2e::programPath("morvas");
+    const std::string binary = support::programPath("morvas");
     const pid_t pid = fork();
     if (pid == 0) {
       auto place = [&](Handle kind, int fd, const char* file) {
