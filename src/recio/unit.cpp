@@ -184,6 +184,9 @@ Unit& makeConsoleUnit(std::int32_t number, platform::StdStream standard, bool fo
   setDefaults(unit);
   if (auto name = platform::findEnvironment(std::to_string(number))) {
     resolveName(unit, *name);
+    // A device named for the input unit is opened for reading: a console device cannot be
+    // opened for both directions at once, and the input unit only reads.
+    if (!forOutput && unit.device) unit.action = Action::kRead;
     openStream(unit);
     if (!forOutput) unit.stream->cutAfterFirstRecord = false;
     return unit;
