@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+// Names (file names, environment names and values) cross this interface as UTF-8 on every
+// platform. POSIX takes them as the bytes they are; Windows converts them to UTF-16 at the system
+// call and back, so a name in any language reaches the file system unchanged, and the record
+// layer holds, compares and prints a name in one encoding only. System texts come back as UTF-8
+// too; writeBytes shows non-ASCII UTF-8 correctly on a Windows console.
 namespace platform {
 
 /// An open file or console handle. Opaque to callers; kInvalidHandle means none.
@@ -23,8 +28,9 @@ struct Error {
 
 /// The fixed reason text for an error, the same words on every platform for the
 /// causes the program can meet ("No such file or directory", "Permission denied",
-/// "Too many open files", "Read-only file system", "No space left on device"), and
-/// the system's own text for anything else.
+/// "Too many open files", "Read-only file system", "No space left on device",
+/// "Bad file descriptor", "Broken pipe"), and the system's own
+/// text, in UTF-8, for anything else.
 std::string errorText(Error error);
 
 /// The same text without allocating: a constant, or the system's text copied into
@@ -53,12 +59,14 @@ struct IoResult {
 };
 
 /// One read request of up to `size` raw bytes; count 0 with no error is end of data.
-/// A keyboard interrupt makes a pending terminal read return early with error
-/// `kInterrupted` rather than restart it.
+/// A keyboard interrupt makes a pending read (of a terminal, and where the system can
+/// cut it short, of a pipe or a file) return early with error `kInterrupted` rather
+/// than restart it; so does a read that returns with an interrupt pending.
 IoResult readBytes(Handle handle, void* buffer, std::size_t size);
 
 /// One write request of `size` raw bytes with no line-end translation. A count below
-/// `size` with no error is a short write (a full disk on some systems).
+/// `size` with no error is a short write (a full disk on some systems). On a Windows
+/// console, text that is not ASCII is shown as the UTF-8 it is.
 IoResult writeBytes(Handle handle, const void* data, std::size_t size);
 
 /// The error code a read returns when a keyboard interrupt cut it short.
@@ -119,9 +127,10 @@ void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)());
 /// Round to nearest, double precision, all floating-point exceptions masked.
 void setFloatingPointEnvironment();
 
-/// Shows a message when neither standard handle can take diagnostics: a message box where
-/// the platform has one, the standard error handle named to installFaultHandlers otherwise
-/// (nothing when that handle is invalid).
+/// Shows the diagnostics when neither standard output nor standard error can take them:
+/// a message box where the platform has one and someone may see it (waiting a bounded
+/// time for the click, so an unattended run still ends); elsewhere the standard error
+/// handle named to installFaultHandlers (nothing when that handle is invalid).
 void showLastResortMessage(std::string_view text);
 
 /// The processor faults that the program reports as ordinary failures.

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "platform/fault_text.h"
+#include "text/ascii.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -17,6 +18,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -29,20 +33,87 @@ Handle fromNative(HANDLE handle) {
   return reinterpret_cast<Handle>(handle);
 }
 
+// Names cross this layer as UTF-8 and meet the system as UTF-16: the ANSI functions would
+// replace every letter outside the code page and send a file elsewhere. Names come either from
+// the wide environment block or from the program's own ASCII literals, so they are valid UTF-8;
+// anything else would turn into U+FFFD rather than into another existing name.
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+// The longest path the wide functions take in their \\?\ form.
+constexpr std::size_t kLongestPath = 32767;
+
+// The absolute form, with a buffer that grows to what the system says it needs.
+std::optional<std::wstring> fullPath(const std::wstring& path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return std::nullopt;
+    // A result that does not fit comes back as the size it would need, counting its terminator.
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    if (length > kLongestPath + 1) return std::nullopt;
+    buffer.resize(length);
+  }
+}
+
+bool startsWith(std::wstring_view text, std::wstring_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The name to hand to the wide functions. A name whose absolute form reaches MAX_PATH is refused
+// by them in its plain form, so it is given as the absolute path in the \\?\ form, which skips
+// the length check (and the normalisation GetFullPathNameW has already done). Shorter names go
+// as they are, so they are resolved exactly as before.
+std::wstring nativeName(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) return wide;
+  std::optional<std::wstring> full = fullPath(wide);
+  if (!full || full->size() < MAX_PATH) return wide;
+  if (startsWith(*full, L"\\\\?\\") || startsWith(*full, L"\\\\.\\")) return *full;
+  if (startsWith(*full, L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
+  return L"\\\\?\\" + *full;
+}
+
 Error lastError() {
   DWORD code = GetLastError();
   // A failed call that left no code behind is still a failure; never report it as success.
   return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code)};
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+template <typename Char>
+bool equalsIgnoringCaseOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    if (text::lowerAscii(a[i]) != text::lowerAscii(b[i])) return false;
   }
   return true;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return equalsIgnoringCaseOf(a, b); }
+
+bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return equalsIgnoringCaseOf(a, b);
 }
 
 // The reserved device names answer in every directory ("C:\\work\\NUL") although no file of
@@ -66,8 +137,8 @@ bool isReservedDeviceName(const std::string& path) {
 
 // Opens the name for no access at all, which neither needs rights nor meets the share modes
 // of other holders, only to ask what kind of object answers to it.
-bool opensAsCharDevice(const std::string& path) {
-  HANDLE probe = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+bool opensAsCharDevice(const std::wstring& path) {
+  HANDLE probe = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return false;
   bool device = GetFileType(probe) == FILE_TYPE_CHAR;
@@ -79,12 +150,31 @@ std::atomic<void (*)()> interruptCallback{nullptr};
 std::atomic<bool (*)()> interruptPendingQuery{nullptr};
 std::atomic<unsigned> interruptsHandled{0};
 
+// The thread that reads, and whether it is inside a read, for the handler to cut a read of a pipe
+// or a file short: only a console read is ended by Ctrl-C on its own.
+HANDLE readingThread = nullptr;
+std::atomic<bool> readInProgress{false};
+
+// Ends the main thread's read once an interrupt is pending. The reader marks itself before it
+// looks at the pending flag, so either it sees the flag and does not wait, or it is marked here
+// and the cancel is repeated until it lands: a cancel that comes before the read has begun finds
+// nothing to cancel.
+void cancelPendingRead() {
+  bool (*pending)() = interruptPendingQuery.load();
+  if (readingThread == nullptr || pending == nullptr || !pending()) return;
+  for (int i = 0; i < 200 && readInProgress.load(); ++i) {
+    if (CancelSynchronousIo(readingThread)) return;
+    Sleep(10);
+  }
+}
+
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
     return FALSE;  // closing the window, logoff, shutdown: the default handler ends the process
   }
   if (void (*callback)() = interruptCallback.load()) callback();
   interruptsHandled.fetch_add(1);
+  cancelPendingRead();
   return TRUE;
 }
 
@@ -95,9 +185,33 @@ void awaitInterruptHandler(unsigned before) {
   for (int i = 0; i < 50 && interruptsHandled.load() == before; ++i) Sleep(10);
 }
 
+bool isAscii(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return std::all_of(bytes, bytes + size, [](unsigned char c) { return c < 0x80; });
+}
+
+// Text that is not ASCII (a file name, a system message) is UTF-8 here; a console shows it right
+// only when it is given as UTF-16, whatever its code page. Files and pipes take the UTF-8 bytes.
+bool writeToConsole(HANDLE console, const void* data, std::size_t size) {
+  std::wstring wide = widen(std::string_view(static_cast<const char*>(data), size));
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 14));
+    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) return false;
+    rest.remove_prefix(written);
+  }
+  return true;
+}
+
 void writeToStandardError(std::string_view text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (!isAscii(text.data(), text.size()) && GetConsoleMode(error, &mode)) {
+    writeToConsole(error, text.data(), text.size());
+    return;
+  }
   while (!text.empty()) {
     DWORD written = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
@@ -112,8 +226,16 @@ bool hasVisibleWindowStation() {
   HWINSTA station = GetProcessWindowStation();
   if (station == nullptr) return false;
   USEROBJECTFLAGS flags{};
-  if (!GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return false;
+  if (!GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return false;
   return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+DWORD WINAPI showMessageBox(void* text) {
+  // Only a button identifier means the box was seen: failure is documented as 0, and Wine
+  // without a display answers -1.
+  const int answer = MessageBoxW(nullptr, static_cast<const wchar_t*>(text), L"",
+                                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+  return answer > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -121,43 +243,16 @@ bool hasVisibleWindowStation() {
 const int kInterrupted = ERROR_OPERATION_ABORTED;
 const bool kTerminalEndsLinesWithLf = false;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// How long a run with nowhere to write waits for its message box to be clicked: enough to read a
+// few lines, short enough that an unattended run ends.
+constexpr DWORD kMessageBoxSeconds = 60;
+
 std::string errorText(Error error) {
-  switch (static_cast<DWORD>(error.code)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE:
-      return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return "Permission denied";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    case ERROR_WRITE_PROTECT:
-      return "Read-only file system";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "No space left on device";
-    default:
-      break;
-  }
-  char* buffer = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-      reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-  std::string text;
-  if (length != 0 && buffer != nullptr) text.assign(buffer, length);
-  if (buffer != nullptr) LocalFree(buffer);
-  // The system's messages end in a full stop and a line end; the diagnostic line has its own.
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
-                           text.back() == '.')) {
-    text.pop_back();
-  }
-  if (text.empty()) text = "System error " + std::to_string(static_cast<unsigned long>(error.code));
-  return text;
+  char buffer[512];
+  return std::string(errorText(error, buffer));
 }
 
 bool isBrokenPipe(Error error) {
@@ -194,15 +289,26 @@ bool isTerminal(Handle handle) {
 }
 
 IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
+  // No handle (standard input absent at start); -1 would reach the system as the process itself.
+  if (handle == kInvalidHandle) return IoResult{0, Error{ERROR_INVALID_HANDLE}};
   DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
   DWORD count = 0;
   unsigned interruptsBefore = interruptsHandled.load();
+  bool (*pending)() = interruptPendingQuery.load();
+  // Marked before the pending flag is read: see cancelPendingRead.
+  readInProgress.store(true);
   // An interrupt already waiting to be reported ends the read before it waits.
-  if (bool (*pending)() = interruptPendingQuery.load(); pending && pending()) {
+  if (pending && pending()) {
+    readInProgress.store(false);
     return IoResult{0, Error{kInterrupted}};
   }
-  if (!ReadFile(toNative(handle), buffer, request, &count, nullptr)) {
-    Error error = lastError();
+  const BOOL done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
+  Error error = done ? Error{} : lastError();
+  readInProgress.store(false);
+  // Whatever the read brought, an interrupt that came while it waited is reported now: data that
+  // arrived just after Ctrl-C must not carry the dialogue on.
+  if (pending && pending()) return IoResult{0, Error{kInterrupted}};
+  if (!done) {
     if (error.code == kInterrupted) awaitInterruptHandler(interruptsBefore);
     return IoResult{count, error};
   }
@@ -215,8 +321,14 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
 }
 
 IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
+  if (handle == kInvalidHandle) return IoResult{0, Error{ERROR_INVALID_HANDLE}};
   DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
   DWORD count = 0;
+  DWORD mode = 0;
+  if (!isAscii(data, size) && GetConsoleMode(toNative(handle), &mode)) {
+    if (!writeToConsole(toNative(handle), data, size)) return IoResult{0, lastError()};
+    return IoResult{size, Error{}};
+  }
   if (!WriteFile(toNative(handle), data, request, &count, nullptr)) {
     return IoResult{count, lastError()};
   }
@@ -224,6 +336,7 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
 }
 
 OpenResult openFile(const std::string& path, Access access) {
+  const std::wstring name = nativeName(path);
   DWORD desired = GENERIC_READ;
   // Others may read a file held for writing, never write it; a read-only holder lets both.
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -232,21 +345,22 @@ OpenResult openFile(const std::string& path, Access access) {
     desired = GENERIC_READ | GENERIC_WRITE;
     share = FILE_SHARE_READ;
     disposition = OPEN_ALWAYS;
-    if (isReservedDeviceName(path) || opensAsCharDevice(path)) {
+    if (isReservedDeviceName(path) || opensAsCharDevice(name)) {
       // Devices are shared by everyone; the console will not be opened for both directions at
-      // once, so it is taken for writing, which is all this program asks of it.
+      // once, so for read-write it is taken for writing (the output units). The input unit asks
+      // for reading only and gets the keyboard side.
       share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-      HANDLE device = CreateFileA(path.c_str(), desired, share, nullptr, OPEN_EXISTING,
+      HANDLE device = CreateFileW(name.c_str(), desired, share, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (device == INVALID_HANDLE_VALUE) {
-        device = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+        device = CreateFileW(name.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       }
       if (device == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
       return OpenResult{fromNative(device), Error{}};
     }
   }
-  HANDLE file = CreateFileA(path.c_str(), desired, share, nullptr, disposition,
+  HANDLE file = CreateFileW(name.c_str(), desired, share, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
   return OpenResult{fromNative(file), Error{}};
@@ -278,18 +392,19 @@ bool hasLostItsName(Handle) { return false; }
 PathInfo inspectPath(const std::string& path) {
   PathInfo info;
   if (path.empty()) return info;
-  if (isReservedDeviceName(path) || opensAsCharDevice(path)) {
+  const std::wstring name = nativeName(path);
+  if (isReservedDeviceName(path) || opensAsCharDevice(name)) {
     info.exists = true;
     info.isCharDevice = true;
     info.writable = true;
     return info;
   }
   SetLastError(NO_ERROR);
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_SHARING_VIOLATION) {
     // A file held open without any sharing still has a directory entry to read.
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(name.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       attributes = found.dwFileAttributes;
       FindClose(search);
@@ -299,40 +414,65 @@ PathInfo inspectPath(const std::string& path) {
   info.exists = true;
   info.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (info.writable && !info.isDirectory) {
+    // The access list may deny writing where the attribute allows it. Opening the existing file
+    // for writing, and at once closing it, creates and changes nothing and asks exactly what the
+    // later open will ask. Only a refusal counts: a file held by another writer (a sharing
+    // violation) or on a write-protected medium is left to fail at the open itself, which names
+    // the reason, as on POSIX.
+    HANDLE probe = CreateFileW(name.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+      info.writable = false;
+    }
+  }
   return info;
 }
 
 std::optional<std::string> absolutePath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::array<char, MAX_PATH> buffer{};
-  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer.data(), nullptr);
-  // A result that does not fit comes back as the size it would need, counting its terminator.
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  return std::string(buffer.data(), length);
+  std::optional<std::wstring> full = fullPath(widen(path));
+  if (!full || full->size() > kLongestPath) return std::nullopt;
+  return narrow(*full);
 }
 
 std::optional<std::string> findEnvironment(std::string_view name) {
-  char* block = GetEnvironmentStringsA();
+  // The wide block holds every name and value as given; the ANSI one (in the OEM code page on
+  // Windows) would already have changed the letters it cannot hold.
+  wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return std::nullopt;
+  const std::wstring wideName = widen(name);
   std::optional<std::string> value;
-  for (const char* entry = block; *entry != '\0';) {
-    std::string_view text(entry);
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    std::wstring_view text(entry);
     // Entries such as "=C:=C:\\work" keep a drive's current directory; their name starts with
     // the equals sign, so the separator is the first one after the first character.
     std::size_t equals = text.find('=', 1);
-    if (equals != std::string_view::npos && equalsIgnoringCase(text.substr(0, equals), name)) {
-      value = std::string(text.substr(equals + 1));
+    if (equals != std::wstring_view::npos && equalsIgnoringCase(text.substr(0, equals), wideName)) {
+      value = narrow(text.substr(equals + 1));
       break;
     }
     entry += text.size() + 1;
   }
-  FreeEnvironmentStringsA(block);
+  FreeEnvironmentStringsW(block);
   return value;
 }
 
 void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
   interruptCallback.store(onInterrupt);
   interruptPendingQuery.store(isPending);
+  // The handler thread needs a handle of its own to the reading thread to cancel its read.
+  HANDLE self = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                      THREAD_TERMINATE, FALSE, 0)) {
+    readingThread = self;
+  }
+  // A process started with Ctrl-C ignored (a new process group, "start /b") inherits that, and
+  // its handlers would never run: the user would see the end of input instead of the interrupt.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   // A console handler stays installed after it has run, so one call covers every interrupt.
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
@@ -348,11 +488,25 @@ void setFloatingPointEnvironment() {
 }
 
 void showLastResortMessage(std::string_view text) {
+  // Reached only when the process has neither a usable standard output nor standard error: a
+  // program started from a window with no console and nothing redirected. The box is an ordinary
+  // one, kept in front so it is seen, but never system-modal: it blocks nothing else on the
+  // desktop. It is shown by a thread of its own and the run waits for the click only for a while,
+  // so a run that nobody watches still ends (its box goes with it) instead of waiting for ever.
   if (hasVisibleWindowStation()) {
-    std::string message(text);
-    // Only a button identifier means the box was seen: failure is documented as 0, and Wine
-    // without a display answers -1.
-    if (MessageBoxA(nullptr, message.c_str(), "", MB_OK | MB_SYSTEMMODAL) > 0) return;
+    static wchar_t message[2048];
+    const std::wstring wide = widen(text);
+    const std::size_t length = std::min(wide.size(), std::size(message) - 1);
+    std::copy_n(wide.data(), length, message);
+    message[length] = L'\0';
+    HANDLE shower = CreateThread(nullptr, 0, showMessageBox, message, 0, nullptr);
+    if (shower != nullptr) {
+      DWORD seen = 0;
+      const bool ended = WaitForSingleObject(shower, kMessageBoxSeconds * 1000) == WAIT_OBJECT_0;
+      if (ended) GetExitCodeThread(shower, &seen);
+      CloseHandle(shower);
+      if (!ended || seen != 0) return;
+    }
   }
   writeToStandardError(text);
 }
@@ -487,12 +641,20 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
 }  // namespace
 
 std::string_view errorText(Error error, std::span<char> buffer) {
+  // The words the POSIX build prints for the same faults, so a script or a user sees one text.
   switch (static_cast<DWORD>(error.code)) {
+    case ERROR_INVALID_HANDLE:
+      return "Bad file descriptor";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return "Broken pipe";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:
+    case ERROR_FILENAME_EXCED_RANGE:  // a name too long cannot name an existing file either
       return "No such file or directory";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -504,20 +666,32 @@ std::string_view errorText(Error error, std::span<char> buffer) {
       return "Read-only file system";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
       return "No space left on device";
     default:
       break;
   }
   if (buffer.empty()) return {};
-  // Into the caller's buffer, not one the system allocates: this runs when memory is gone.
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                buffer.data(), static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0xffff)),
-                                nullptr);
+  // Into buffers of our own, not one the system allocates: this runs when memory is gone. The
+  // system's text is in the user's language; as UTF-8 it reads right wherever it is written.
+  wchar_t wide[512];
+  DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                    static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                    wide, static_cast<DWORD>(std::size(wide)), nullptr);
   // The system's messages end in a full stop and a line end; the diagnostic line has its own.
-  while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == ' ' ||
-                        buffer[length - 1] == '.')) {
-    --length;
+  while (wideLength > 0 && (wide[wideLength - 1] == L'\r' || wide[wideLength - 1] == L'\n' ||
+                            wide[wideLength - 1] == L' ' || wide[wideLength - 1] == L'.')) {
+    --wideLength;
+  }
+  int length = 0;
+  if (wideLength > 0) {
+    // Cut at a whole character when the buffer is short: fewer wide characters until it fits.
+    for (int take = static_cast<int>(wideLength); take > 0 && length == 0; take -= 1) {
+      length = WideCharToMultiByte(CP_UTF8, 0, wide, take, buffer.data(),
+                                   static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7fffffff)),
+                                   nullptr, nullptr);
+      if (length == 0 && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    }
   }
   if (length == 0) {
     char text[32] = "System error ";
@@ -528,10 +702,10 @@ std::string_view errorText(Error error, std::span<char> buffer) {
       digits[count++] = static_cast<char>('0' + code % 10);
     }
     while (count > 0) text[used++] = digits[--count];
-    length = static_cast<DWORD>(std::min(used, buffer.size()));
+    length = static_cast<int>(std::min(used, buffer.size()));
     std::copy_n(text, length, buffer.data());
   }
-  return {buffer.data(), length};
+  return {buffer.data(), static_cast<std::size_t>(length)};
 }
 
 void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {

@@ -16,6 +16,9 @@ Unit& makeConsoleUnit(std::int32_t number, platform::StdStream standard, bool fo
   Unit& unit = newUnit(number);
   if (auto name = platform::findEnvironment(std::to_string(number))) {
     resolveName(unit, *name);
+    // A device named for the input unit is opened for reading: a console device cannot be
+    // opened for both directions at once, and the input unit only reads.
+    if (!forOutput && unit.device) unit.action = Action::kRead;
     openStream(unit, forOutput);
     return unit;
   }

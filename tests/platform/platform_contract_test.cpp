@@ -191,8 +191,13 @@ TEST(PlatformPaths, AbsolutePathJoinsTheCurrentDirectoryWithinTheLimit) {
   ASSERT_TRUE(path);
   EXPECT_TRUE(fs::path(*path).is_absolute()) << *path;
   EXPECT_EQ(fs::path(*path), fs::current_path() / "f01");
-  // Longer than any platform's path limit (260 on Windows, 4096 on Linux).
-  EXPECT_FALSE(platform::absolutePath(std::string(5000, 'a')));
+  // A path past the old Windows limit of 260 characters is made absolute all the same.
+  const std::string beyond260 = std::string(150, 'a') + "/" + std::string(150, 'b');
+  auto longPath = platform::absolutePath(beyond260);
+  ASSERT_TRUE(longPath);
+  EXPECT_EQ(fs::path(*longPath), fs::current_path() / fs::path(beyond260));
+  // Longer than any platform's path limit (32767 on Windows, 4096 on Linux).
+  EXPECT_FALSE(platform::absolutePath(std::string(40000, 'a')));
 }
 
 TEST(PlatformEnvironment, LooksUpNamesWithLetterCaseIgnored) {
