@@ -44,7 +44,9 @@ void fixedSnprintf(benchmark::State& state) {
   perValue(state, [](double x, char* out) { std::snprintf(out, 64, "%10.5f", x); });
 }
 void fixedToChars(benchmark::State& state) {
-  perValue(state, [](double x, char* out) { std::to_chars(out, out + 64, x, std::chars_format::fixed, 5); });
+  perValue(state, [](double x, char* out) {
+    std::to_chars(out, out + 64, x, std::chars_format::fixed, 5);
+  });
 }
 void exponentRender(benchmark::State& state) {
   perValue(state, [](double x, char* out) { recio::renderExponent(x, 20, 10, out); });
@@ -53,7 +55,9 @@ void exponentSnprintf(benchmark::State& state) {
   perValue(state, [](double x, char* out) { std::snprintf(out, 64, "%20.9E", x); });
 }
 void exponentToChars(benchmark::State& state) {
-  perValue(state, [](double x, char* out) { std::to_chars(out, out + 64, x, std::chars_format::scientific, 9); });
+  perValue(state, [](double x, char* out) {
+    std::to_chars(out, out + 64, x, std::chars_format::scientific, 9);
+  });
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ Reference referenceReal(std::string_view token) {
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-  std::string significant;  // significant digits, leading zeros dropped
+  std::string significant;      // significant digits, leading zeros dropped
   std::int64_t pointShift = 0;  // value = 0.<significant> * 10^(pointShift + exponent)
   bool anyDigit = false;
   bool point = false;

@@ -85,7 +85,7 @@ void readAll(recio::RecordReader& reader, Target start) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
-  const auto mode = !(control & 1)  ? recio::ReadingMode::kStream
+  const auto mode = !(control & 1)   ? recio::ReadingMode::kStream
                     : control & 0x80 ? recio::ReadingMode::kDeviceLf
                                      : recio::ReadingMode::kDevice;
   MemorySource source(data + 1, size - 1, static_cast<std::uint8_t>(control >> 2));

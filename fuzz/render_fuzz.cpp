@@ -36,12 +36,15 @@ std::string field(unsigned w, Render render) {
 }
 
 /// Names the faulty field before stopping, so that a finding explains itself.
-[[noreturn]] void fail(const char* what, const std::string& text, double x, unsigned w, unsigned d) {
+[[noreturn]] void fail(const char* what, const std::string& text, double x, unsigned w,
+                       unsigned d) {
   std::fprintf(stderr, "%s: [%s] for %.17g, w=%u d=%u\n", what, text.c_str(), x, w, d);
   std::abort();
 }
 
-bool allAsterisks(const std::string& text) { return text.find_first_not_of('*') == std::string::npos; }
+bool allAsterisks(const std::string& text) {
+  return text.find_first_not_of('*') == std::string::npos;
+}
 
 std::string trimmed(const std::string& text) { return text.substr(text.find_first_not_of(' ')); }
 
@@ -80,7 +83,8 @@ void checkReal(double x, unsigned w, unsigned d) {
   const long double slack = std::fabs(static_cast<long double>(x)) * 0x1p-52L;
   if (!allAsterisks(fixed)) {
     const long double back = readBack(fixed);
-    const long double bound = 0.5L * std::pow(10.0L, -static_cast<long double>(d)) * (1 + 1e-12L) + slack;
+    const long double bound =
+        0.5L * std::pow(10.0L, -static_cast<long double>(d)) * (1 + 1e-12L) + slack;
     if (!(std::fabs(back - x) <= bound)) fail("Fw.d reads back wrong", fixed, x, w, d);
   }
   if (!allAsterisks(exponent)) {
@@ -90,7 +94,8 @@ void checkReal(double x, unsigned w, unsigned d) {
     const auto end = mantissa.find_first_of("D+-", point);
     const auto shown = static_cast<double>(end - point - 1);
     const double scale = x == 0.0 ? 0.0 : std::floor(std::log10(std::fabs(x))) + 2;
-    const long double bound = 0.5L * std::pow(10.0L, static_cast<long double>(scale - shown)) * (1 + 1e-12L) + slack;
+    const long double bound =
+        0.5L * std::pow(10.0L, static_cast<long double>(scale - shown)) * (1 + 1e-12L) + slack;
     if (!(std::fabs(back - x) <= bound)) fail("Dw.d reads back wrong", exponent, x, w, d);
   }
 }

@@ -25,12 +25,12 @@ constexpr FormatItem kPromptTerminalAtom[] = {
     recio::recordEnd(), recio::skip(3),
     recio::literal("Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ? "),
     recio::noAdvance()};
-constexpr FormatItem kPromptDistanceAA[] = {
-    recio::recordEnd(), recio::skip(3), recio::literal("Input Distance(angstrom), A - A = ? "),
-    recio::noAdvance()};
-constexpr FormatItem kPromptDistanceAB[] = {
-    recio::recordEnd(), recio::skip(3), recio::literal("Input Distance(angstrom), A - B = ? "),
-    recio::noAdvance()};
+constexpr FormatItem kPromptDistanceAA[] = {recio::recordEnd(), recio::skip(3),
+                                            recio::literal("Input Distance(angstrom), A - A = ? "),
+                                            recio::noAdvance()};
+constexpr FormatItem kPromptDistanceAB[] = {recio::recordEnd(), recio::skip(3),
+                                            recio::literal("Input Distance(angstrom), A - B = ? "),
+                                            recio::noAdvance()};
 constexpr FormatItem kPromptAngle[] = {
     recio::recordEnd(), recio::skip(3),
     recio::literal("Input Angle(degree)( 90 deg.< Angle < 180 deg.), A-A-B = ? "),

@@ -25,7 +25,8 @@ inline constexpr Column kZ{31, 10};
 inline constexpr std::size_t kCoordinateDecimals = 5;
 inline constexpr std::size_t kRowWidth = kZ.first + kZ.width - 1;
 
-static_assert(kNeq.first == kAtomicNumber.first + kAtomicNumber.width + 1, "one blank column between");
+static_assert(kNeq.first == kAtomicNumber.first + kAtomicNumber.width + 1,
+              "one blank column between");
 static_assert(kX.first == kNeq.first + kNeq.width && kY.first == kX.first + kX.width &&
                   kZ.first == kY.first + kY.width && kX.width == kY.width && kY.width == kZ.width,
               "the three coordinates follow each other in fields of one width");

@@ -21,14 +21,30 @@ void fillCoordinates(AtomTable& table, double h, double r, double dz, double q) 
   const double rq = r * q;
   const double upperZ = dz + h;
   const double lowerZ = (-h) - dz;
-  table[0].x = 0.0; table[0].y = 0.0; table[0].z = h;
-  table[1].x = 0.0; table[1].y = 0.0; table[1].z = -h;
-  table[2].x = r;      table[2].y = 0.0; table[2].z = upperZ;
-  table[3].x = -rHalf; table[3].y = rq;  table[3].z = upperZ;
-  table[4].x = -rHalf; table[4].y = -rq; table[4].z = upperZ;
-  table[5].x = -r;     table[5].y = 0.0; table[5].z = lowerZ;
-  table[6].x = rHalf;  table[6].y = rq;  table[6].z = lowerZ;
-  table[7].x = rHalf;  table[7].y = -rq; table[7].z = lowerZ;
+  table[0].x = 0.0;
+  table[0].y = 0.0;
+  table[0].z = h;
+  table[1].x = 0.0;
+  table[1].y = 0.0;
+  table[1].z = -h;
+  table[2].x = r;
+  table[2].y = 0.0;
+  table[2].z = upperZ;
+  table[3].x = -rHalf;
+  table[3].y = rq;
+  table[3].z = upperZ;
+  table[4].x = -rHalf;
+  table[4].y = -rq;
+  table[4].z = upperZ;
+  table[5].x = -r;
+  table[5].y = 0.0;
+  table[5].z = lowerZ;
+  table[6].x = rHalf;
+  table[6].y = rq;
+  table[6].z = lowerZ;
+  table[7].x = rHalf;
+  table[7].y = -rq;
+  table[7].z = lowerZ;
 }
 
 void fillAtoms(AtomTable& table, const MoleculeInput& input) {

@@ -17,8 +17,7 @@ constexpr FormatItem kCoordinateOnes[] = {
 constexpr FormatItem kCoordinateFlags[] = {
     recio::literal("    1    1    1    1    2    0    2    0")};
 // 3D20.10, I5: x, y, z in bohr and the NEQ class.
-constexpr FormatItem kCoordinateRow[] = {recio::exponentField(20, 10, 3),
-                                         recio::integerField(5)};
+constexpr FormatItem kCoordinateRow[] = {recio::exponentField(20, 10, 3), recio::integerField(5)};
 
 constexpr FormatItem kTableHeader[] = {recio::literal(f01::kTableHeader)};
 
@@ -39,8 +38,7 @@ constexpr FormatItem kTableChargeHeader[] = {
     recio::literal("|NEQ||  CHG   ||U/D||   RD   ||   VD   |    1")};
 constexpr FormatItem kTableUnitLine[] = {
     recio::literal("    0     Unit     (0:angstrom  1:atomic)")};
-constexpr FormatItem kTableMpLine[] = {
-    recio::literal("    0     M.P.     (0:No        1:Yes   )")};
+constexpr FormatItem kTableMpLine[] = {recio::literal("    0     M.P.     (0:No        1:Yes   )")};
 constexpr FormatItem kTableSampleLine[] = {
     recio::literal("20000     Sample Point ( <100000, =0 autoset )")};
 

@@ -13,7 +13,8 @@ class FaultText {
     while (*text != '\0') put(*text++);
   }
   void hex(std::uint64_t value, int digits = 2 * static_cast<int>(sizeof(std::uintptr_t))) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) put("0123456789abcdef"[(value >> shift) & 0xf]);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+      put("0123456789abcdef"[(value >> shift) & 0xf]);
   }
   void address(std::uint64_t value) {
     add("0x");

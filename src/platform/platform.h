@@ -135,8 +135,8 @@ void showLastResortMessage(std::string_view text);
 
 /// The processor faults that the program reports as ordinary failures.
 enum class ProcessorFault {
-  kRefused,         ///< a refused memory access or an undefined instruction
-  kIntegerDivide,   ///< an integer division by zero, or its overflow
+  kRefused,        ///< a refused memory access or an undefined instruction
+  kIntegerDivide,  ///< an integer division by zero, or its overflow
 };
 
 /// Covers the rest of the run with processor-fault handling. A refused access, an undefined

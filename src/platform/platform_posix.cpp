@@ -5,8 +5,8 @@
 #include "text/ascii.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -64,7 +64,8 @@ void ignoreIfDefault(int signal) {
 void ignoreWriteFailureSignals() {
   if (writeSignalsChecked) return;
   static bool forkHandlerRegistered = false;
-  if (!forkHandlerRegistered) forkHandlerRegistered = pthread_atfork(nullptr, nullptr, forgetWriteSignalsCheck) == 0;
+  if (!forkHandlerRegistered)
+    forkHandlerRegistered = pthread_atfork(nullptr, nullptr, forgetWriteSignalsCheck) == 0;
   writeSignalsChecked = 1;
   ignoreIfDefault(SIGPIPE);
   ignoreIfDefault(SIGXFSZ);
@@ -217,7 +218,8 @@ void addRegisters(FaultText& text, const void* context) {
       {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
       {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
       {"r15", REG_R15}, {"rip", REG_RIP}, {"efl", REG_EFL}};
-  for (const Named& r : kRegisters) text.reg(r.name, static_cast<std::uint64_t>(uc->uc_mcontext.gregs[r.index]));
+  for (const Named& r : kRegisters)
+    text.reg(r.name, static_cast<std::uint64_t>(uc->uc_mcontext.gregs[r.index]));
 #elif defined(__linux__) && defined(__aarch64__)
   static constexpr const char* kNames[] = {"x0",  "x1",  "x2",  "x3",  "x4",  "x5",  "x6",  "x7",
                                            "x8",  "x9",  "x10", "x11", "x12", "x13", "x14", "x15",
@@ -326,14 +328,18 @@ bool isStackOverflow(std::uintptr_t address, const MachineState& state, Range* s
 const char* faultName(int signal, int code, bool overflow) {
   if (overflow) return "stack overflow";
   switch (signal) {
-    case SIGSEGV: return "memory access refused";
-    case SIGBUS: return "bus error";
+    case SIGSEGV:
+      return "memory access refused";
+    case SIGBUS:
+      return "bus error";
     case SIGILL:
-      return code == ILL_PRVOPC || code == ILL_PRVREG ? "privileged instruction" : "undefined instruction";
+      return code == ILL_PRVOPC || code == ILL_PRVREG ? "privileged instruction"
+                                                      : "undefined instruction";
     case SIGFPE:
       return code == FPE_INTDIV || code == FPE_INTOVF ? "integer division by zero"
-                                                       : "floating-point exception";
-    default: return "unknown fault";
+                                                      : "floating-point exception";
+    default:
+      return "unknown fault";
   }
 }
 
@@ -359,8 +365,8 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   }
 }
 
-[[noreturn]] void lastResortReport(int signal, const siginfo_t* info, const void* context, bool overflow,
-                                   Range stack, bool nested) {
+[[noreturn]] void lastResortReport(int signal, const siginfo_t* info, const void* context,
+                                   bool overflow, Range stack, bool nested) {
   const int fd = toDescriptor(lastResortHandle);
   const MachineState state = machineState(context);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -404,8 +410,8 @@ void onProcessorFault(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const MachineState state = machineState(context);
   Range stack;
-  const bool overflow =
-      (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0 && isStackOverflow(address, state, &stack);
+  const bool overflow = (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0 &&
+                        isStackOverflow(address, state, &stack);
   ProcessorFault fault{};
   if (depth == 1 && reportable(signal, info->si_code, overflow, &fault)) {
     if (auto callback = faultCallback) callback(fault);
@@ -448,7 +454,8 @@ std::string_view errorText(Error error, std::span<char> buffer) {
   }
   if (buffer.empty()) return {};
   buffer[0] = '\0';
-  const char* text = strerrorResult(strerror_r(error.code, buffer.data(), buffer.size()), buffer.data());
+  const char* text =
+      strerrorResult(strerror_r(error.code, buffer.data(), buffer.size()), buffer.data());
   std::size_t length = 0;
   while (length + 1 < buffer.size() && text[length] != '\0') ++length;
   if (text != buffer.data()) std::memmove(buffer.data(), text, length);
@@ -498,7 +505,8 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
 }
 
 OpenResult openFile(const std::string& path, Access access) {
-  const int flags = access == Access::ReadWrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  const int flags =
+      access == Access::ReadWrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   int fd;
   do {
     fd = open(path.c_str(), flags, 0666);
@@ -642,7 +650,7 @@ void showLastResortMessage(std::string_view text) {
 void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   lastResortHandle = errorHandle;
   faultCallback = onFault;
-  stack_t alternate {};
+  stack_t alternate{};
   alternate.ss_sp = faultStack;
   alternate.ss_size = sizeof faultStack;
   sigaltstack(&alternate, nullptr);

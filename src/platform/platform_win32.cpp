@@ -49,7 +49,8 @@ std::wstring widen(std::string_view text) {
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(std::max(length, 0)), '\0');
   if (length > 0) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
@@ -110,7 +111,9 @@ bool equalsIgnoringCaseOf(std::basic_string_view<Char> a, std::basic_string_view
   return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return equalsIgnoringCaseOf(a, b); }
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return equalsIgnoringCaseOf(a, b);
+}
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return equalsIgnoringCaseOf(a, b);
@@ -123,8 +126,8 @@ bool isReservedDeviceName(const std::string& path) {
   std::size_t start = path.find_last_of("\\/:");
   std::string_view name = std::string_view(path).substr(start == std::string::npos ? 0 : start + 1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
-                                                             "CONOUT$"};
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kPlain) {
     if (equalsIgnoringCase(name, device)) return true;
   }
@@ -138,8 +141,9 @@ bool isReservedDeviceName(const std::string& path) {
 // Opens the name for no access at all, which neither needs rights nor meets the share modes
 // of other holders, only to ask what kind of object answers to it.
 bool opensAsCharDevice(const std::wstring& path) {
-  HANDLE probe = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE probe =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return false;
   bool device = GetFileType(probe) == FILE_TYPE_CHAR;
   CloseHandle(probe);
@@ -198,7 +202,8 @@ bool writeToConsole(HANDLE console, const void* data, std::size_t size) {
   while (!rest.empty()) {
     DWORD written = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 14));
-    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0)
+      return false;
     rest.remove_prefix(written);
   }
   return true;
@@ -270,8 +275,8 @@ Handle stdHandle(StdStream stream) {
   // closed it, or never let it be inherited). Windows may give that same value to a file
   // opened later, so such a value is taken as no handle at all: console output and
   // diagnostics must never land in the program's own files.
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_UNKNOWN &&
-      GetLastError() == ERROR_INVALID_HANDLE) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+      GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) {
     return kInvalidHandle;
   }
   return fromNative(handle);
@@ -373,8 +378,8 @@ Error closeFile(Handle handle) {
 
 Error truncateAt(Handle handle, std::uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
-  DWORD low = SetFilePointer(toNative(handle), static_cast<LONG>(offset & 0xFFFFFFFFu), &high,
-                             FILE_BEGIN);
+  DWORD low =
+      SetFilePointer(toNative(handle), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
   // The low half of a valid position may itself equal INVALID_SET_FILE_POINTER; only the last
   // error tells a failure apart.
   if (low == INVALID_SET_FILE_POINTER) {
@@ -525,7 +530,8 @@ void writeRaw(HANDLE handle, const char* data, std::size_t size) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (size > 0) {
     DWORD written = 0;
-    if (!WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)), &written, nullptr) ||
+    if (!WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20)),
+                   &written, nullptr) ||
         written == 0) {
       return;
     }
@@ -536,22 +542,31 @@ void writeRaw(HANDLE handle, const char* data, std::size_t size) {
 
 const char* exceptionName(DWORD code) {
   switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return "memory access refused";
-    case EXCEPTION_IN_PAGE_ERROR: return "page could not be read in";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return "undefined instruction";
-    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "memory access refused";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "page could not be read in";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "undefined instruction";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "privileged instruction";
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW: return "integer division by zero";
-    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-    case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+    case EXCEPTION_INT_OVERFLOW:
+      return "integer division by zero";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "stack overflow";
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      return "misaligned data";
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_OVERFLOW:
     case EXCEPTION_FLT_UNDERFLOW:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_STACK_CHECK: return "floating-point exception";
-    default: return "unknown exception";
+    case EXCEPTION_FLT_STACK_CHECK:
+      return "floating-point exception";
+    default:
+      return "unknown exception";
   }
 }
 
@@ -560,7 +575,8 @@ const char* exceptionName(DWORD code) {
   const auto instruction = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
   // A refused access names the address it tried; any other fault the instruction's.
   std::uintptr_t address = instruction;
-  if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
+  if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+       record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) &&
       record.NumberParameters >= 2) {
     address = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
   }
@@ -580,9 +596,10 @@ const char* exceptionName(DWORD code) {
 #if defined(_M_X64) || defined(__x86_64__)
   const CONTEXT& c = *pointers->ContextRecord;
   const std::pair<const char*, DWORD64> registers[] = {
-      {"rax", c.Rax}, {"rbx", c.Rbx}, {"rcx", c.Rcx}, {"rdx", c.Rdx}, {"rsi", c.Rsi}, {"rdi", c.Rdi},
-      {"rbp", c.Rbp}, {"rsp", c.Rsp}, {"r8", c.R8},   {"r9", c.R9},   {"r10", c.R10}, {"r11", c.R11},
-      {"r12", c.R12}, {"r13", c.R13}, {"r14", c.R14}, {"r15", c.R15}, {"rip", c.Rip}, {"efl", c.EFlags}};
+      {"rax", c.Rax}, {"rbx", c.Rbx}, {"rcx", c.Rcx},   {"rdx", c.Rdx}, {"rsi", c.Rsi},
+      {"rdi", c.Rdi}, {"rbp", c.Rbp}, {"rsp", c.Rsp},   {"r8", c.R8},   {"r9", c.R9},
+      {"r10", c.R10}, {"r11", c.R11}, {"r12", c.R12},   {"r13", c.R13}, {"r14", c.R14},
+      {"r15", c.R15}, {"rip", c.Rip}, {"efl", c.EFlags}};
   for (const auto& [name, value] : registers) text.reg(name, value);
   sp = static_cast<std::uintptr_t>(c.Rsp);
 #elif defined(_M_IX86) || defined(__i386__)
@@ -675,9 +692,10 @@ std::string_view errorText(Error error, std::span<char> buffer) {
   // Into buffers of our own, not one the system allocates: this runs when memory is gone. The
   // system's text is in the user's language; as UTF-8 it reads right wherever it is written.
   wchar_t wide[512];
-  DWORD wideLength = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                    static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                    wide, static_cast<DWORD>(std::size(wide)), nullptr);
+  DWORD wideLength =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error.code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                     wide, static_cast<DWORD>(std::size(wide)), nullptr);
   // The system's messages end in a full stop and a line end; the diagnostic line has its own.
   while (wideLength > 0 && (wide[wideLength - 1] == L'\r' || wide[wideLength - 1] == L'\n' ||
                             wide[wideLength - 1] == L' ' || wide[wideLength - 1] == L'.')) {
@@ -687,9 +705,9 @@ std::string_view errorText(Error error, std::span<char> buffer) {
   if (wideLength > 0) {
     // Cut at a whole character when the buffer is short: fewer wide characters until it fits.
     for (int take = static_cast<int>(wideLength); take > 0 && length == 0; take -= 1) {
-      length = WideCharToMultiByte(CP_UTF8, 0, wide, take, buffer.data(),
-                                   static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7fffffff)),
-                                   nullptr, nullptr);
+      length = WideCharToMultiByte(
+          CP_UTF8, 0, wide, take, buffer.data(),
+          static_cast<int>(std::min<std::size_t>(buffer.size(), 0x7fffffff)), nullptr, nullptr);
       if (length == 0 && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
     }
   }
@@ -698,7 +716,8 @@ std::string_view errorText(Error error, std::span<char> buffer) {
     std::size_t used = 13;
     char digits[12];
     std::size_t count = 0;
-    for (auto code = static_cast<unsigned long>(static_cast<DWORD>(error.code)); count == 0 || code != 0; code /= 10) {
+    for (auto code = static_cast<unsigned long>(static_cast<DWORD>(error.code));
+         count == 0 || code != 0; code /= 10) {
       digits[count++] = static_cast<char>('0' + code % 10);
     }
     while (count > 0) text[used++] = digits[--count];

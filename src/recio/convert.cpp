@@ -36,9 +36,9 @@ constexpr std::array<double, kExactPowerLimit + 1> kExactPowers = {
 /// The parts of a well-formed real token, before rounding.
 struct DecimalValue {
   bool negative = false;
-  std::uint64_t digits = 0;    ///< the first significant digits as an integer, 0 if none
-  int digitCount = 0;          ///< how many of them `digits` holds
-  std::int64_t exponent = 0;   ///< the value is digits * 10^exponent
+  std::uint64_t digits = 0;   ///< the first significant digits as an integer, 0 if none
+  int digitCount = 0;         ///< how many of them `digits` holds
+  std::int64_t exponent = 0;  ///< the value is digits * 10^exponent
   /// The same digits as characters, with room after them for an exponent.
   std::array<char, 32> text{};
 };
@@ -102,7 +102,13 @@ bool parseReal(std::string_view token, DecimalValue& out) {
   std::int64_t written = 0;
   if (pos < token.size()) {
     switch (token[pos]) {
-      case 'E': case 'e': case 'D': case 'd': case 'Q': case 'q': case '+':
+      case 'E':
+      case 'e':
+      case 'D':
+      case 'd':
+      case 'Q':
+      case 'q':
+      case '+':
         if (!parseExponent(token, pos + 1, true, false, written)) return false;
         break;
       case '-':

@@ -78,7 +78,8 @@ class DiagnosticLine {
     add(kGroupLetters[errorGroup(code) & 31u]);
     add("-");
     const unsigned shown = errorNumber(code) + 1;
-    const char digits[2] = {static_cast<char>('0' + shown / 10 % 10), static_cast<char>('0' + shown % 10)};
+    const char digits[2] = {static_cast<char>('0' + shown / 10 % 10),
+                            static_cast<char>('0' + shown % 10)};
     add({digits, 2});
     add(" ");
     const std::string_view message = messageText(code);

@@ -7,7 +7,7 @@ namespace recio {
 
 /// Shown as the group's two letters, a hyphen and the number plus one in two digits.
 enum class ErrorCode : std::uint16_t {
-  kNone = 0,  ///< no failure (group 0 has no letters and is never raised)
+  kNone = 0,       ///< no failure (group 0 has no letters and is never raised)
   kCP01 = 0x0600,  ///< the processor refused an instruction or a memory access
   kFM19 = 0x1112,  ///< a layout reverted without having used a field
   kIO02 = 0x1701,  ///< a statement begun while another is in progress

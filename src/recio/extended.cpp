@@ -48,7 +48,8 @@ constexpr int kScalingPowerCount = 84;
 
 constexpr std::array<Extended, kScalingPowerCount> makeScalingPowers() {
   std::array<Extended, kScalingPowerCount> table{};
-  for (int k = 0; k < kScalingPowerCount; ++k) table[k] = powerOfTenBySquaring(static_cast<unsigned>(4 * k));
+  for (int k = 0; k < kScalingPowerCount; ++k)
+    table[k] = powerOfTenBySquaring(static_cast<unsigned>(4 * k));
   return table;
 }
 
@@ -210,9 +211,10 @@ DecimalDigits decimalDigits(double x, DigitsKind kind, unsigned d) {
   const ScaledValue scaled = scaleIntoRange(absX);
 
   // As many digits as the field can show plus some for rounding, in whole groups.
-  const int digitBudget = std::min(
-      kind == DigitsKind::kFixed ? static_cast<int>(d) + scaled.firstGroupPower + 10 : static_cast<int>(d) + 8,
-      8 * kMaxGroups);
+  const int digitBudget =
+      std::min(kind == DigitsKind::kFixed ? static_cast<int>(d) + scaled.firstGroupPower + 10
+                                          : static_cast<int>(d) + 8,
+               8 * kMaxGroups);
   const int groupCount = digitBudget > 0 ? (digitBudget + 7) / 8 : 0;
   char groups[8 * kMaxGroups];
   const int produced = produceDigitGroups(scaled, groupCount, groups);
@@ -223,7 +225,8 @@ DecimalDigits decimalDigits(double x, DigitsKind kind, unsigned d) {
   const int available = produced - leadingZeros;
   int exponent = scaled.firstGroupPower + 7 - leadingZeros;  // of the first significant digit
 
-  const int wanted = kind == DigitsKind::kFixed ? static_cast<int>(d) + exponent + 1 : static_cast<int>(d);
+  const int wanted =
+      kind == DigitsKind::kFixed ? static_cast<int>(d) + exponent + 1 : static_cast<int>(d);
   if (wanted < 0) return zeroResult();
   constexpr int kMaxKept = 20;
   DecimalDigits result;

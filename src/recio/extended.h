@@ -89,19 +89,19 @@ constexpr Extended fromInteger(std::uint64_t v) {
 
 /// 10 to the power 2 to the i for i = 0..12, each correctly rounded.
 inline constexpr std::array<Extended, 13> kPowersOfTenSquared = {{
-    {0xa000000000000000u, -60},     // 1e1
-    {0xc800000000000000u, -57},     // 1e2
-    {0x9c40000000000000u, -50},     // 1e4
-    {0xbebc200000000000u, -37},     // 1e8
-    {0x8e1bc9bf04000000u, -10},     // 1e16
-    {0x9dc5ada82b70b59eu, 43},      // 1e32
-    {0xc2781f49ffcfa6d5u, 149},     // 1e64
-    {0x93ba47c980e98ce0u, 362},     // 1e128
-    {0xaa7eebfb9df9de8eu, 787},     // 1e256
-    {0xe319a0aea60e91c7u, 1637},    // 1e512
-    {0xc976758681750c17u, 3338},    // 1e1024
-    {0x9e8b3b5dc53d5de5u, 6740},    // 1e2048
-    {0xc46052028a20979bu, 13543},   // 1e4096
+    {0xa000000000000000u, -60},    // 1e1
+    {0xc800000000000000u, -57},    // 1e2
+    {0x9c40000000000000u, -50},    // 1e4
+    {0xbebc200000000000u, -37},    // 1e8
+    {0x8e1bc9bf04000000u, -10},    // 1e16
+    {0x9dc5ada82b70b59eu, 43},     // 1e32
+    {0xc2781f49ffcfa6d5u, 149},    // 1e64
+    {0x93ba47c980e98ce0u, 362},    // 1e128
+    {0xaa7eebfb9df9de8eu, 787},    // 1e256
+    {0xe319a0aea60e91c7u, 1637},   // 1e512
+    {0xc976758681750c17u, 3338},   // 1e1024
+    {0x9e8b3b5dc53d5de5u, 6740},   // 1e2048
+    {0xc46052028a20979bu, 13543},  // 1e4096
 }};
 
 /// 10 to the power j (0 <= j < 8192) formed from one by multiplying in the squared powers
@@ -143,9 +143,9 @@ enum class DigitsKind : std::uint8_t {
 
 /// The decimal digits of a finite double, rounded half away from zero for its field.
 struct DecimalDigits {
-  bool minus = false;   ///< clear for the zero result, even for negative zero
-  std::uint8_t count = 1;  ///< 1..20; the first digit is not 0 unless the result is zero
-  int exponent = 0;     ///< |x| is about digits[0] . digits[1..] times 10 to this power
+  bool minus = false;       ///< clear for the zero result, even for negative zero
+  std::uint8_t count = 1;   ///< 1..20; the first digit is not 0 unless the result is zero
+  int exponent = 0;         ///< |x| is about digits[0] . digits[1..] times 10 to this power
   char digits[24] = {'0'};  ///< ASCII, no trailing zeros
 
   bool isZero() const { return digits[0] == '0'; }

@@ -7,16 +7,25 @@
 
 namespace recio {
 
-std::string_view statusText(StreamStatus status, platform::Error systemError, std::span<char> buffer) {
+std::string_view statusText(StreamStatus status, platform::Error systemError,
+                            std::span<char> buffer) {
   switch (status) {
-    case StreamStatus::kNoError: return {};
-    case StreamStatus::kDiskFull: return "disk full";
-    case StreamStatus::kInvalidRecord: return "invalid record";
-    case StreamStatus::kOutOfMemory: return "out of memory";
-    case StreamStatus::kBadOperation: return "bad operation";
-    case StreamStatus::kEndOfFile: return "end of file";
-    case StreamStatus::kRecordTruncated: return "record truncated";
-    case StreamStatus::kSystemError: return platform::errorText(systemError, buffer);
+    case StreamStatus::kNoError:
+      return {};
+    case StreamStatus::kDiskFull:
+      return "disk full";
+    case StreamStatus::kInvalidRecord:
+      return "invalid record";
+    case StreamStatus::kOutOfMemory:
+      return "out of memory";
+    case StreamStatus::kBadOperation:
+      return "bad operation";
+    case StreamStatus::kEndOfFile:
+      return "end of file";
+    case StreamStatus::kRecordTruncated:
+      return "record truncated";
+    case StreamStatus::kSystemError:
+      return platform::errorText(systemError, buffer);
   }
   return {};
 }

@@ -15,7 +15,7 @@ namespace recio {
 enum class StreamStatus : std::uint8_t {
   kNoError,
   kDiskFull,
-  kInvalidRecord,    ///< part of the status set; no stream of this program sets it yet
+  kInvalidRecord,  ///< part of the status set; no stream of this program sets it yet
   kOutOfMemory,
   kBadOperation,
   kEndOfFile,        ///< part of the status set; end of input is reported by the reader

@@ -105,14 +105,19 @@ class ValueScanner {
       case ',':
         ++r_.position;
         return {};
-      case 'T': case 'F': case 't': case 'f': case '\'':
+      case 'T':
+      case 'F':
+      case 't':
+      case 'f':
+      case '\'':
         return {ErrorCode::kIO11};
       case '(':
         return complexConstant();
       case '.': {
         const std::string_view line = rec();
         const std::size_t n = r_.position + 1;
-        if (n < line.size() && (line[n] == 'T' || line[n] == 'F' || line[n] == 't' || line[n] == 'f')) {
+        if (n < line.size() &&
+            (line[n] == 'T' || line[n] == 'F' || line[n] == 't' || line[n] == 'f')) {
           return {ErrorCode::kIO11};
         }
         return number(target);

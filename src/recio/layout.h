@@ -31,9 +31,7 @@ struct FormatItem {
 
 using Layout = std::span<const FormatItem>;
 
-constexpr FormatItem literal(std::string_view text) {
-  return {ItemKind::kLiteral, 1, 0, 0, text};
-}
+constexpr FormatItem literal(std::string_view text) { return {ItemKind::kLiteral, 1, 0, 0, text}; }
 constexpr FormatItem skip(std::uint32_t n) { return {ItemKind::kSkip, n, 0, 0, {}}; }
 constexpr FormatItem integerField(std::uint8_t w, std::uint8_t m = 1, std::uint32_t repeat = 1) {
   return {ItemKind::kInteger, repeat, w, m, {}};

@@ -15,9 +15,9 @@ class RecordSource {
 };
 
 enum class ReadingMode {
-  kDevice,      ///< an interactive console: one request is one line, ended by CR LF
-  kDeviceLf,    ///< a terminal: one request is one line, ended by LF or CR LF
-  kStream,      ///< a file or a pipe: lines are cut out of a read buffer
+  kDevice,    ///< an interactive console: one request is one line, ended by CR LF
+  kDeviceLf,  ///< a terminal: one request is one line, ended by LF or CR LF
+  kStream,    ///< a file or a pipe: lines are cut out of a read buffer
 };
 
 inline constexpr char kCtrlZ = 26;
@@ -29,8 +29,12 @@ class RecordReader {
   /// mode (unused in device mode).
   RecordReader(RecordSource& source, ReadingMode mode, char* record, std::size_t recordCapacity,
                char* buffer, std::size_t bufferSize)
-      : source_(&source), mode_(mode), record_(record), capacity_(recordCapacity),
-        buffer_(buffer), bufferSize_(bufferSize) {}
+      : source_(&source),
+        mode_(mode),
+        record_(record),
+        capacity_(recordCapacity),
+        buffer_(buffer),
+        bufferSize_(bufferSize) {}
 
   /// Reads the next record; false at end of file, and at every call after it.
   bool next();

@@ -35,7 +35,8 @@ char digitAt(const DecimalDigits& r, long index) {
 
 /// Three digits of the exponent magnitude, of which the last `count` are written.
 void writeExponentDigits(unsigned magnitude, unsigned count, char* out) {
-  char all[3] = {static_cast<char>('0' + magnitude / 100), static_cast<char>('0' + magnitude / 10 % 10),
+  char all[3] = {static_cast<char>('0' + magnitude / 100),
+                 static_cast<char>('0' + magnitude / 10 % 10),
                  static_cast<char>('0' + magnitude % 10)};
   std::memcpy(out, all + (3 - count), count);
 }
@@ -75,7 +76,8 @@ void renderInteger(std::int32_t v, unsigned w, unsigned m, char* out) {
     return;
   }
   const bool negative = v < 0;
-  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  std::uint32_t magnitude =
+      negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
   char digits[10];
   unsigned count = 0;
   do {

@@ -15,8 +15,9 @@ struct Value {
   Kind kind;
   std::int32_t integer = 0;
   double real = 0.0;
-  constexpr Value(std::int32_t v) : kind(Kind::kInteger), integer(v) {}  // NOLINT: implicit by design
-  constexpr Value(double v) : kind(Kind::kReal), real(v) {}              // NOLINT: implicit by design
+  constexpr Value(std::int32_t v)
+      : kind(Kind::kInteger), integer(v) {}                  // NOLINT: implicit by design
+  constexpr Value(double v) : kind(Kind::kReal), real(v) {}  // NOLINT: implicit by design
 };
 
 /// Writes on the console output unit. Never returns on failure.

@@ -12,7 +12,7 @@ constexpr Char lowerAscii(Char c) {
 }
 
 static_assert(lowerAscii('Q') == 'q' && lowerAscii('q') == 'q' && lowerAscii('@') == '@' &&
-              lowerAscii('[') == '[' && lowerAscii('\xC4') == '\xC4' && lowerAscii(L'\u0141') == L'\u0141' &&
-              lowerAscii(L'Z') == L'z');
+              lowerAscii('[') == '[' && lowerAscii('\xC4') == '\xC4' &&
+              lowerAscii(L'\u0141') == L'\u0141' && lowerAscii(L'Z') == L'z');
 
 }  // namespace text

@@ -53,7 +53,8 @@ struct Field {
   std::string_view name;
 };
 
-constexpr Field kAtomicNumberField{f01::kAtomicNumber.first, f01::kAtomicNumber.width, "atomic number"};
+constexpr Field kAtomicNumberField{f01::kAtomicNumber.first, f01::kAtomicNumber.width,
+                                   "atomic number"};
 constexpr Field kNeqField{f01::kNeq.first, f01::kNeq.width, "NEQ class"};
 constexpr std::array<Field, 3> kCoordinateFields{{{f01::kX.first, f01::kX.width, "x coordinate"},
                                                   {f01::kY.first, f01::kY.width, "y coordinate"},
@@ -79,8 +80,7 @@ std::string malformed(std::size_t record, const Field& field, std::string_view t
          "\" is not a number";
 }
 
-std::string readInteger(std::string_view row, std::size_t record, const Field& field,
-                        int& value) {
+std::string readInteger(std::string_view row, std::size_t record, const Field& field, int& value) {
   std::string_view text = trimBlanks(row.substr(field.first - 1, field.width));
   if (auto problem = fieldProblem(text, record, field)) return *problem;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -88,15 +88,14 @@ std::string readInteger(std::string_view row, std::size_t record, const Field& f
   return {};
 }
 
-std::string readReal(std::string_view row, std::size_t record, const Field& field,
-                     double& value) {
+std::string readReal(std::string_view row, std::size_t record, const Field& field, double& value) {
   std::string_view text = trimBlanks(row.substr(field.first - 1, field.width));
   if (auto problem = fieldProblem(text, record, field)) return *problem;
   // Only plain decimals: from_chars would also take "inf" and "nan", which no table holds.
   if (text.find_first_not_of("-0123456789.") != std::string_view::npos)
     return malformed(record, field, text);
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::fixed);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
     return malformed(record, field, text);
   if (value == 0.0) value = 0.0;  // drop the sign of a negative zero
@@ -110,10 +109,9 @@ std::string readRow(std::string_view row, std::size_t record, ViewAtom& atom) {
                              row.find_first_not_of(' ', 0) >= f01::kAtomicNumber.first - 1 &&
                              row[f01::kNeq.first - 2] == ' ';
   if (content.size() > kRowWidth || !blanksInPlace)
-    return "record " + std::to_string(record) + " is not an atom row of " + std::to_string(kRowWidth) +
-           " fixed columns";
-  if (auto error = readInteger(row, record, kAtomicNumberField, atom.atomicNumber);
-      !error.empty())
+    return "record " + std::to_string(record) + " is not an atom row of " +
+           std::to_string(kRowWidth) + " fixed columns";
+  if (auto error = readInteger(row, record, kAtomicNumberField, atom.atomicNumber); !error.empty())
     return error;
   if (!isKnownElement(atom.atomicNumber))
     return where(record, kAtomicNumberField) + "atomic number " +

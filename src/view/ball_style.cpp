@@ -27,18 +27,18 @@ std::uint32_t blend(std::uint32_t rgb, int target, double amount) {
 }
 
 bool isDark(std::uint32_t rgb) {
-  int luma = 299 * static_cast<int>((rgb >> 16) & 0xFF) + 587 * static_cast<int>((rgb >> 8) & 0xFF) +
-             114 * static_cast<int>(rgb & 0xFF);
+  int luma = 299 * static_cast<int>((rgb >> 16) & 0xFF) +
+             587 * static_cast<int>((rgb >> 8) & 0xFF) + 114 * static_cast<int>(rgb & 0xFF);
   return luma < 128 * 1000;
 }
 
 std::string ballGradient(std::string_view symbol, std::uint32_t colour) {
   return "<radialGradient id=\"ball-" + std::string(symbol) +
          "\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\" fx=\"0.35\" fy=\"0.3\">"
-         "<stop offset=\"0\" stop-color=\"" + hexColour(blend(colour, 255, 0.75)) +
-         "\"/><stop offset=\"0.55\" stop-color=\"" + hexColour(colour) +
-         "\"/><stop offset=\"1\" stop-color=\"" + hexColour(blend(colour, 0, 0.45)) +
-         "\"/></radialGradient>";
+         "<stop offset=\"0\" stop-color=\"" +
+         hexColour(blend(colour, 255, 0.75)) + "\"/><stop offset=\"0.55\" stop-color=\"" +
+         hexColour(colour) + "\"/><stop offset=\"1\" stop-color=\"" +
+         hexColour(blend(colour, 0, 0.45)) + "\"/></radialGradient>";
 }
 
 std::uint32_t outlineColour(std::uint32_t colour) { return blend(colour, 0, 0.6); }

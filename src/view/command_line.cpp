@@ -87,8 +87,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
     } else if (auto view = parseViewDirection(value)) {
       result.options.view = *view;
     } else {
-      result.error = "--view needs three numbers x,y,z, not all zero, got \"" +
-                     std::string(value) + "\"";
+      result.error =
+          "--view needs three numbers x,y,z, not all zero, got \"" + std::string(value) + "\"";
       return result;
     }
   }

@@ -78,8 +78,10 @@ std::string moleculeData(const ViewAtoms& atoms, const MoleculeSummary& summary,
   bool first = true;
   auto field = [&](std::string_view name, std::string_view value, bool quoted) {
     data.append(first ? "\"" : ", \"").append(name).append("\": ");
-    if (quoted) data.append("\"").append(value).append("\"");
-    else data.append(value);
+    if (quoted)
+      data.append("\"").append(value).append("\"");
+    else
+      data.append(value);
     first = false;
   };
   for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -117,9 +119,9 @@ std::string moleculeData(const ViewAtoms& atoms, const MoleculeSummary& summary,
   field("view", list({fixedText(view.x, 6), fixedText(view.y, 6), fixedText(view.z, 6)}), false);
   // The pair of B atoms to join with a warning line, when they come too close.
   field("contact",
-        summary.tooCloseBB ? list({std::to_string(summary.closestBB[0]),
-                                   std::to_string(summary.closestBB[1])})
-                           : std::string("null"),
+        summary.tooCloseBB
+            ? list({std::to_string(summary.closestBB[0]), std::to_string(summary.closestBB[1])})
+            : std::string("null"),
         false);
   data.append("}\n");
   return data;

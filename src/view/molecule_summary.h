@@ -29,7 +29,8 @@ struct Bond {
   int from;  ///< index into ViewAtoms
   int to;
 };
-inline constexpr std::array<Bond, 7> kBonds{{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}}};
+inline constexpr std::array<Bond, 7> kBonds{
+    {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}}};
 
 struct MoleculeSummary {
   std::string formula;
@@ -38,7 +39,7 @@ struct MoleculeSummary {
   double angleAAB = 0.0;    ///< degrees, atoms 2-1-3; NaN when an A-A or A-B distance is zero
   double distanceBB = 0.0;  ///< angstrom, the shortest between two B atoms
   std::array<int, 2> closestBB{2, 3};  ///< that pair, the first in file order among equals
-  double contactBB = 0.0;  ///< angstrom, the sum of that pair's covalent radii
+  double contactBB = 0.0;              ///< angstrom, the sum of that pair's covalent radii
   /// The two B atoms are closer than the sum of their covalent radii: they would overlap.
   bool tooCloseBB = false;
 };

@@ -17,7 +17,9 @@ namespace {
 constexpr double kMargin = 24.0;
 constexpr double kPictureHeight = 392.0;  // the legend takes the rest
 
-Vector3 scaled(const Vector3& a, double factor) { return {a.x * factor, a.y * factor, a.z * factor}; }
+Vector3 scaled(const Vector3& a, double factor) {
+  return {a.x * factor, a.y * factor, a.z * factor};
+}
 Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 unit(const Vector3& a) { return scaled(a, 1.0 / length(a)); }
 

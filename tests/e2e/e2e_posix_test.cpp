@@ -42,8 +42,8 @@ TEST(Builds, DifferOnlyInBannerNameAndSpinFlag) {
 // have the same length whatever the answers.
 TEST(Builds, FileLengthsDoNotDependOnTheValues) {
   std::mt19937_64 random(20240607);
-  const double magnitudes[] = {0.0, 1e-300, 1e-101, 1e-7, 0.5, 1.0, 9999.999995, 1e4,
-                               1e99, 1e100, 1e200, 1.7e308};
+  const double magnitudes[] = {0.0,         1e-300, 1e-101, 1e-7,  0.5,   1.0,
+                               9999.999995, 1e4,    1e99,   1e100, 1e200, 1.7e308};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(magnitudes) - 1);
   std::uniform_int_distribution<int> atom(1, 94);
   std::uniform_real_distribution<double> angle(90.0, 180.0);
@@ -53,8 +53,8 @@ TEST(Builds, FileLengthsDoNotDependOnTheValues) {
     double degrees = angle(random);
     if (degrees <= 90.0) degrees = 90.5;
     char input[200];
-    std::snprintf(input, sizeof input, "%d\n%d\n%.17g\n%.17g\n%.17g\n", atom(random),
-                  atom(random), aa, ab, degrees);
+    std::snprintf(input, sizeof input, "%d\n%d\n%.17g\n%.17g\n%.17g\n", atom(random), atom(random),
+                  aa, ab, degrees);
     SCOPED_TRACE(input);
     support::ScratchDir dir;
     const auto result = support::runProgram(dir.path(), {"morvas", input, {}, false});

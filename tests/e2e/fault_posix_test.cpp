@@ -30,7 +30,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // The one diagnostic of the run ends `text`: "*ERR* ", the code, words of its message,
 // and the line end (CR LF on standard output; LF alone in the last-resort message).
-void expectLastDiagnostic(const std::string& text, const std::string& code, const std::string& words) {
+void expectLastDiagnostic(const std::string& text, const std::string& code,
+                          const std::string& words) {
   EXPECT_EQ(count(text, "*ERR*"), 1u) << text;
   const auto at = text.rfind("*ERR* ");
   ASSERT_NE(at, std::string::npos) << text;
@@ -87,9 +88,9 @@ TEST(StandardHandles, UnusableHandleEndsTheRunWithADiagnostic) {
     support::ScratchDir dir;
     // A program stuck on a dead handle dies of the alarm instead of hanging the test.
     support::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&c] {
-                              c.setUp();
-                              alarm(60);
-                            }};
+                                  c.setUp();
+                                  alarm(60);
+                                }};
     const support::RunResult result = support::runProgram(dir.path(), options);
     EXPECT_EQ(result.status, 1);
     if (c.diagnosticOnStdout) {
@@ -131,10 +132,18 @@ TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
       {"input", kIn, false, {}, kEthaneAnswers, 1},
       {"error", kErr, false, {}, kEthaneAnswers, 0},
       {"output and error, console output named", kOut | kErr, false, {"-3=console.txt"}, "x\n", 1},
-      {"output and error, console output named, good answers", kOut | kErr, false,
-       {"-3=console.txt"}, kEthaneAnswers, 0},
-      {"all three, console named both ways", kIn | kOut | kErr, false,
-       {"-2=answers.txt", "-3=console.txt"}, "", 0},
+      {"output and error, console output named, good answers",
+       kOut | kErr,
+       false,
+       {"-3=console.txt"},
+       kEthaneAnswers,
+       0},
+      {"all three, console named both ways",
+       kIn | kOut | kErr,
+       false,
+       {"-2=answers.txt", "-3=console.txt"},
+       "",
+       0},
   };
   for (const Case& c : cases) {
     for (const bool reused : {false, true}) {
@@ -146,16 +155,16 @@ TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
       }
       support::writeFile(dir.path() / "answers.txt", kEthaneAnswers);
       support::RunOptions options{"morvas", c.input, c.environment, false, [&c] {
-                                if (c.fullOutput) {
-                                  const int full = open("/dev/full", O_WRONLY);
-                                  if (full < 0 || dup2(full, 1) < 0) _exit(124);
-                                  close(full);
-                                }
-                                if (c.closed & kIn) close(0);
-                                if (c.closed & kOut) close(1);
-                                if (c.closed & kErr) close(2);
-                                alarm(60);
-                              }};
+                                    if (c.fullOutput) {
+                                      const int full = open("/dev/full", O_WRONLY);
+                                      if (full < 0 || dup2(full, 1) < 0) _exit(124);
+                                      close(full);
+                                    }
+                                    if (c.closed & kIn) close(0);
+                                    if (c.closed & kOut) close(1);
+                                    if (c.closed & kErr) close(2);
+                                    alarm(60);
+                                  }};
       const support::RunResult result = support::runProgram(dir.path(), options);
       EXPECT_EQ(result.status, c.status);
       if (c.status == 0) {
@@ -170,7 +179,8 @@ TEST(StandardHandles, ClosedDescriptorsNeverReachTheFiles) {
            {result.out, result.err, readFile(dir.path() / "console.txt")}) {
         if (console.empty()) continue;
         const auto at = console.find("*ERR*");
-        EXPECT_TRUE(at == std::string::npos || console.find('\n', at) == console.size() - 1) << console;
+        EXPECT_TRUE(at == std::string::npos || console.find('\n', at) == console.size() - 1)
+            << console;
       }
       if (!c.environment.empty() && c.status == 0) {
         EXPECT_EQ(readFile(dir.path() / "console.txt"), readFile(kEthane / "stdout"));
@@ -199,7 +209,8 @@ TEST(FileSizeLimit, EachFileHoldsAPrefixOfThisRun) {
   const std::string old(1000, 'o');  // longer than either file
   for (const Case& c : cases) {
     for (const bool reused : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "limit " << c.limit << (reused ? ", files reused" : ", files new"));
+      SCOPED_TRACE(testing::Message()
+                   << "limit " << c.limit << (reused ? ", files reused" : ", files new"));
       support::ScratchDir dir;
       if (reused) {
         support::writeFile(dir.path() / "morvas.out", old);
@@ -208,21 +219,24 @@ TEST(FileSizeLimit, EachFileHoldsAPrefixOfThisRun) {
       int ends[2];
       ASSERT_EQ(pipe(ends), 0);
       support::RunOptions options{"morvas", kEthaneAnswers, {}, false, [&] {
-                                if (dup2(ends[1], 1) < 0) _exit(124);
-                                close(ends[0]);
-                                close(ends[1]);
-                                const rlimit limit{c.limit, c.limit};
-                                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
-                              }};
+                                    if (dup2(ends[1], 1) < 0) _exit(124);
+                                    close(ends[0]);
+                                    close(ends[1]);
+                                    const rlimit limit{c.limit, c.limit};
+                                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+                                  }};
       const support::RunResult result = support::runProgram(dir.path(), options);
       close(ends[1]);
       std::string out;
       char buffer[4096];
-      for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
       close(ends[0]);
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err, "");
-      EXPECT_EQ(count(out, "*ERR* IO-09 I/O failure: " + std::string(c.reason) + "\r\n"), c.diagnostics) << out;
+      EXPECT_EQ(count(out, "*ERR* IO-09 I/O failure: " + std::string(c.reason) + "\r\n"),
+                c.diagnostics)
+          << out;
       EXPECT_EQ(count(out, "*ERR*"), c.diagnostics) << out;
       const auto expected = [&](const std::string& full) {
         return c.limit == 0 && reused ? old : full.substr(0, c.limit);
@@ -256,7 +270,8 @@ TEST(DiskFull, RecordsHandedOverBeforeTheFailureStay) {
     ASSERT_EQ(ftruncate(filler, full / 4096 * 4096 - 4096), 0);
     close(filler);
   }
-  const support::RunResult result = support::runProgram(dir.path(), {"morvas", kEthaneAnswers, {}, false});
+  const support::RunResult result =
+      support::runProgram(dir.path(), {"morvas", kEthaneAnswers, {}, false});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
   expectLastDiagnostic(result.out, "IO-09", "No space left on device");
@@ -276,8 +291,8 @@ TEST(Interrupt, CtrlCAtAPromptEndsTheRunThere) {
     int at;       ///< the prompt answered by Ctrl-C; those before it are answered
     bool reused;  ///< both files hold old content before the run
   };
-  const Case cases[] = {{"morva", 0, false},  {"morva", 3, false}, {"morvas", 0, true},
-                        {"morvas", 1, true},  {"morvas", 2, true}, {"morvas", 3, true},
+  const Case cases[] = {{"morva", 0, false}, {"morva", 3, false}, {"morvas", 0, true},
+                        {"morvas", 1, true}, {"morvas", 2, true}, {"morvas", 3, true},
                         {"morvas", 4, true}};
   const char* answers[] = {"6\r", "1\r", "1.54\r", "1.09\r"};
   const std::string oldCoordinates = "old coordinates\r\nsecond line\r\n";
@@ -319,9 +334,10 @@ TEST(DirectoryGone, FilesFollowTheirOpenConnections) {
     const fs::path moved = parent.path() / "moved";
     fs::create_directory(dir);
     e2e::Terminal terminal(dir, "morvas");
-    const std::pair<const char*, const char*> dialogue[] = {
-        {"Central Atom A, Z = ? ", "6\r"}, {"Terminal Atom B, Z = ? ", "1\r"},
-        {"A - A = ? ", "1.54\r"},          {"A - B = ? ", "1.09\r"}};
+    const std::pair<const char*, const char*> dialogue[] = {{"Central Atom A, Z = ? ", "6\r"},
+                                                            {"Terminal Atom B, Z = ? ", "1\r"},
+                                                            {"A - A = ? ", "1.54\r"},
+                                                            {"A - B = ? ", "1.09\r"}};
     for (const auto& [prompt, answer] : dialogue) {
       ASSERT_TRUE(terminal.waitFor(prompt)) << terminal.screen();
       terminal.type(answer);
@@ -356,11 +372,13 @@ TEST(HugeInput, LongLinesAndManyBlankLines) {
       {"a million blank lines before the first answer", std::string(1000000, '\n') + kEthaneAnswers,
        nullptr},
       {"a million CR LF lines before the angle",
-       "6\n1\n1.54\n1.09\n" + [] {
-         std::string s;
-         for (int i = 0; i < 1000000; ++i) s += "\r\n";
-         return s;
-       }() + "109.47\n",
+       "6\n1\n1.54\n1.09\n" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 1000000; ++i) s += "\r\n";
+             return s;
+           }() +
+           "109.47\n",
        nullptr},
       // Cut at 1024 characters: 1 followed by 1023 zeros, beyond every double.
       {"a 10 MB distance", "6\n1\n1" + std::string(10 << 20, '0') + "\n1.09\n109.47\n", "IO-38"},
@@ -369,7 +387,8 @@ TEST(HugeInput, LongLinesAndManyBlankLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     support::ScratchDir dir;
-    const support::RunResult result = support::runProgram(dir.path(), {"morvas", c.input, {}, false});
+    const support::RunResult result =
+        support::runProgram(dir.path(), {"morvas", c.input, {}, false});
     EXPECT_EQ(result.err, "");
     if (c.code == nullptr) {
       EXPECT_EQ(result.status, 0);
@@ -443,37 +462,36 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
     bool closeStandardError = false;
   };
   const Case cases[] = {
-      {"null-write", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
-      {"undefined-instruction", "CP-01", nullptr, 1,
-       "first record\r\nsecond record\r\n"},
+    {"null-write", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
+    {"undefined-instruction", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
 #if defined(__x86_64__) || defined(__i386__)  // an AArch64 division by zero gives 0, no fault
-      {"divide-by-zero", "KO-04", nullptr, 1,
-       "first record\r\nsecond record\r\n"},
-      {"divide-overflow", "KO-04", nullptr, 1,
-       "first record\r\nsecond record\r\n"},
+    {"divide-by-zero", "KO-04", nullptr, 1, "first record\r\nsecond record\r\n"},
+    {"divide-overflow", "KO-04", nullptr, 1, "first record\r\nsecond record\r\n"},
 #endif
-      {"stack-overflow", nullptr, "processor fault: stack overflow at address 0x", 255, "first record\r\n"},
-      {"floating-point-trap", nullptr, "processor fault: floating-point exception at address 0x", 255,
-       "first record\r\n"},
-      {"fault-while-reporting", "CP-01",
-       "processor fault while a fault was reported: memory access refused at address 0x", 255,
-       "first record\r\n"},
-      {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
+    {"stack-overflow", nullptr, "processor fault: stack overflow at address 0x", 255,
+     "first record\r\n"},
+    {"floating-point-trap", nullptr, "processor fault: floating-point exception at address 0x", 255,
+     "first record\r\n"},
+    {"fault-while-reporting", "CP-01",
+     "processor fault while a fault was reported: memory access refused at address 0x", 255,
+     "first record\r\n"},
+    {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : ""));
     support::ScratchDir dir;
     support::RunOptions options{"fault_program", "", {}, false, [&c] {
-                              if (c.closeStandardError) close(2);
-                              alarm(60);
-                            }};
+                                  if (c.closeStandardError) close(2);
+                                  alarm(60);
+                                }};
     options.arguments = {c.fault};
     const support::RunResult result = support::runProgram(dir.path(), options);
     EXPECT_EQ(result.status, c.status);
     if (c.code != nullptr) {
       expectLastDiagnostic(result.out, c.code,
-                           c.code == std::string("KO-04") ? "integer division by zero"
-                                                          : "the processor refused an instruction or a memory access");
+                           c.code == std::string("KO-04")
+                               ? "integer division by zero"
+                               : "the processor refused an instruction or a memory access");
       EXPECT_TRUE(result.out.starts_with("before the fault\r\n*ERR* ")) << result.out;
     } else {
       EXPECT_EQ(count(result.out, "*ERR*"), 0u) << result.out;
@@ -495,8 +513,10 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
 // A fault signal that arrives while morvas waits for its first answer ends the run like a
 // fault of its own: one line after the prompt, status 1, the reused files untouched.
 TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
-  const std::pair<int, const char*> cases[] = {
-      {SIGSEGV, "*ERR* CP-01 "}, {SIGBUS, "*ERR* CP-01 "}, {SIGILL, "*ERR* CP-01 "}, {SIGFPE, "*ERR* KO-04 "}};
+  const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
+                                               {SIGBUS, "*ERR* CP-01 "},
+                                               {SIGILL, "*ERR* CP-01 "},
+                                               {SIGFPE, "*ERR* KO-04 "}};
   for (const auto& [signal, line] : cases) {
     SCOPED_TRACE(strsignal(signal));
     support::ScratchDir dir;
@@ -507,7 +527,8 @@ TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
     kill(terminal.pid(), signal);
     EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
     EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
-    EXPECT_NE(terminal.screen().find(std::string("Z = ? ") + line), std::string::npos) << terminal.screen();
+    EXPECT_NE(terminal.screen().find(std::string("Z = ? ") + line), std::string::npos)
+        << terminal.screen();
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
     EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
   }
@@ -516,7 +537,8 @@ TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
 // Standard output and error as pipes that the test reads (a file would be cut by the
 // limit), and a limit on the size of every file the program writes (with SIGXFSZ left at
 // its default, as a shell leaves it).
-support::RunResult runWithFileSizeLimit(const fs::path& dir, const std::string& input, rlim_t limit) {
+support::RunResult runWithFileSizeLimit(const fs::path& dir, const std::string& input,
+                                        rlim_t limit) {
   support::RunOptions options;
   options.program = "morvas";
   options.input = input;
@@ -566,7 +588,8 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
 // then nothing may have happened yet.
 TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
   if (!fs::exists(support::programPath("morvas-failing-allocation"))) {
-    GTEST_SKIP() << "no build with the failing allocator here (a sanitizer build has its own allocator)";
+    GTEST_SKIP()
+        << "no build with the failing allocator here (a sanitizer build has its own allocator)";
   }
   const std::string oldFile = "OLD\r\n";
   int heldFrom = 0;
@@ -576,8 +599,11 @@ TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
     support::ScratchDir dir;
     support::writeFile(dir.path() / "morvas.out", oldFile);
     support::writeFile(dir.path() / "f01", oldFile);
-    const support::RunResult result = support::runProgram(
-        dir.path(), {"morvas-failing-allocation", kEthaneAnswers, {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)}, false});
+    const support::RunResult result =
+        support::runProgram(dir.path(), {"morvas-failing-allocation",
+                                         kEthaneAnswers,
+                                         {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)},
+                                         false});
     if (result.status == 0) {
       expectEthaneFiles(dir.path());
     } else {
@@ -596,15 +622,17 @@ TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
       break;
     }
     EXPECT_EQ(result.status, 1);
-    const bool outOfMemory = result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
-    expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02", outOfMemory ? "out of memory" : "memory");
+    const bool outOfMemory =
+        result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
+    expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02",
+                         outOfMemory ? "out of memory" : "memory");
   }
   EXPECT_GT(normalFrom, heldFrom) << "no run ended normally";
   EXPECT_LE(heldFrom, 8) << "more start-up allocations than a C library and C++ runtime make";
   RecordProperty("holds_from", heldFrom);
   RecordProperty("allocations_of_a_run", normalFrom - 1);
-  std::printf("allocation failure: guarantee holds from request %d; a normal run makes %d\n", heldFrom,
-              normalFrom - 1);
+  std::printf("allocation failure: guarantee holds from request %d; a normal run makes %d\n",
+              heldFrom, normalFrom - 1);
 }
 
 }  // namespace

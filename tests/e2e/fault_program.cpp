@@ -13,10 +13,10 @@
 #include <cfenv>
 #endif
 
-#include "recio/program.h"
-#include "recio/layout.h"
-#include "recio/unit.h"
 #include "recio/console.h"
+#include "recio/layout.h"
+#include "recio/program.h"
+#include "recio/unit.h"
 #include "recio/write.h"
 
 namespace {

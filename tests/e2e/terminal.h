@@ -95,8 +95,10 @@ class Terminal {
     std::string echo;
     for (const char c : keys) {
       // Compared as unsigned: char has no sign on AArch64.
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') echo += {'^', static_cast<char>(c + 64)};
-      else echo += c;
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+        echo += {'^', static_cast<char>(c + 64)};
+      else
+        echo += c;
     }
     return waitFor(echo) && waitUntilRead();
   }

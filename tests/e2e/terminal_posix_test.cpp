@@ -30,7 +30,8 @@ TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsTyped) {
     terminal.type(answer);
   }
   EXPECT_EQ(terminal.finish(), 0) << terminal.screen();
-  EXPECT_EQ(support::readFile(dir.path() / "morvas.out"), support::readFile(kEthane / "morvas.out"));
+  EXPECT_EQ(support::readFile(dir.path() / "morvas.out"),
+            support::readFile(kEthane / "morvas.out"));
   EXPECT_EQ(support::readFile(dir.path() / "f01"), support::readFile(kEthane / "f01"));
 }
 
@@ -54,19 +55,23 @@ TEST(Terminal, PastedLinesGiveTheFirstLineOnly) {
     support::ScratchDir dir;
     Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kRaw);
     ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
-    for (const std::string& read : c.reads) ASSERT_TRUE(terminal.typeRead(read)) << terminal.screen();
-    const std::pair<const char*, const char*> rest[] = {
-        {"Terminal Atom B, Z = ? ", "1\n"}, {"A - A = ? ", "1.54\n"},
-        {"A - B = ? ", "1.09\n"},            {"A-A-B = ? ", "109.47\n"}};
+    for (const std::string& read : c.reads)
+      ASSERT_TRUE(terminal.typeRead(read)) << terminal.screen();
+    const std::pair<const char*, const char*> rest[] = {{"Terminal Atom B, Z = ? ", "1\n"},
+                                                        {"A - A = ? ", "1.54\n"},
+                                                        {"A - B = ? ", "1.09\n"},
+                                                        {"A-A-B = ? ", "109.47\n"}};
     for (const auto& [prompt, answer] : rest) {
       ASSERT_TRUE(terminal.waitFor(prompt)) << terminal.screen();
       terminal.type(answer);
     }
     EXPECT_EQ(terminal.finish(), 0) << terminal.screen();
-    EXPECT_EQ(terminal.screen().find("Central Atom A, Z = ? ", terminal.screen().find("Atom A") + 1),
-              std::string::npos)
+    EXPECT_EQ(
+        terminal.screen().find("Central Atom A, Z = ? ", terminal.screen().find("Atom A") + 1),
+        std::string::npos)
         << "asked again: " << terminal.screen();
-    EXPECT_EQ(support::readFile(dir.path() / "morvas.out"), support::readFile(kEthane / "morvas.out"));
+    EXPECT_EQ(support::readFile(dir.path() / "morvas.out"),
+              support::readFile(kEthane / "morvas.out"));
     EXPECT_EQ(support::readFile(dir.path() / "f01"), support::readFile(kEthane / "f01"));
   }
 }

@@ -23,8 +23,8 @@ TEST(Dialogue, AngleMustLieStrictlyBetweenNinetyAndOneEighty) {
   for (double a : {std::nextafter(90.0, inf), 109.47, std::nextafter(180.0, 0.0)}) {
     EXPECT_TRUE(isAcceptedAngle(a)) << a;
   }
-  for (double a : {90.0, 180.0, std::nextafter(90.0, 0.0), std::nextafter(180.0, inf), 0.0,
-                   -0.0, -109.47, 270.0, inf, -inf, std::nan("")}) {
+  for (double a : {90.0, 180.0, std::nextafter(90.0, 0.0), std::nextafter(180.0, inf), 0.0, -0.0,
+                   -109.47, 270.0, inf, -inf, std::nan("")}) {
     EXPECT_FALSE(isAcceptedAngle(a)) << a;
   }
 }

@@ -119,10 +119,22 @@ TEST(ComputeGeometry, SignsOfZeroFollowTheFormulas) {
     SCOPED_TRACE("A-B distance zero: every B on its A");
     const auto g = computeGeometry({6, 1, 1.54, 0.0, 109.47});
     for (const AtomTable* t : {&g.angstromTable, &g.bohrTable}) {
-      expectZeros(*t, {{1, 'x', false}, {1, 'y', false}, {2, 'x', false}, {2, 'y', false},
-                       {3, 'x', false}, {3, 'y', false}, {4, 'x', true},  {4, 'y', false},
-                       {5, 'x', true},  {5, 'y', true},  {6, 'x', true},  {6, 'y', false},
-                       {7, 'x', false}, {7, 'y', false}, {8, 'x', false}, {8, 'y', true}});
+      expectZeros(*t, {{1, 'x', false},
+                       {1, 'y', false},
+                       {2, 'x', false},
+                       {2, 'y', false},
+                       {3, 'x', false},
+                       {3, 'y', false},
+                       {4, 'x', true},
+                       {4, 'y', false},
+                       {5, 'x', true},
+                       {5, 'y', true},
+                       {6, 'x', true},
+                       {6, 'y', false},
+                       {7, 'x', false},
+                       {7, 'y', false},
+                       {8, 'x', false},
+                       {8, 'y', true}});
       for (std::size_t i = 2; i < 8; ++i) EXPECT_EQ((*t)[i].z, (*t)[ownA(i)].z);
     }
   }
@@ -141,8 +153,12 @@ TEST(ComputeGeometry, SignsOfZeroFollowTheFormulas) {
     SCOPED_TRACE("both distances negative zero");
     const auto g = computeGeometry({6, 1, -0.0, -0.0, 120.0});
     // h = -0: row 1 z is -0, row 2 z is +0; r = -0 flips the x signs of the B rows.
-    expectZeros(g.angstromTable, {{1, 'z', true}, {2, 'z', false}, {3, 'x', true},
-                                  {4, 'x', false}, {6, 'x', false}, {7, 'x', true}});
+    expectZeros(g.angstromTable, {{1, 'z', true},
+                                  {2, 'z', false},
+                                  {3, 'x', true},
+                                  {4, 'x', false},
+                                  {6, 'x', false},
+                                  {7, 'x', true}});
   }
 }
 

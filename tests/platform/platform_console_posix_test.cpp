@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/select.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,7 +27,8 @@ using support::runInChild;
 std::string readAll(int fd) {
   std::string text;
   char buffer[256];
-  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(count));
+  for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(count));
   return text;
 }
 
@@ -36,7 +37,9 @@ TEST(ConsoleTest, StandardHandlesFollowOpenDescriptors) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     close(1);
-    auto show = [](platform::StdStream stream) { return std::to_string(platform::stdHandle(stream)); };
+    auto show = [](platform::StdStream stream) {
+      return std::to_string(platform::stdHandle(stream));
+    };
     return show(platform::StdStream::Input) + " " + show(platform::StdStream::Output) + " " +
            show(platform::StdStream::Error);
   });
@@ -82,7 +85,8 @@ TEST(ConsoleTest, WriteToPipeWithoutReaderFailsInsteadOfEndingTheProcess) {
 
 TEST(ConsoleTest, LastResortMessageGoesToStandardErrorAndExitSkipsHandlers) {
   enum class StandardError { Pipe, PipeWithoutReader, Closed };
-  for (const auto kind : {StandardError::Pipe, StandardError::PipeWithoutReader, StandardError::Closed}) {
+  for (const auto kind :
+       {StandardError::Pipe, StandardError::PipeWithoutReader, StandardError::Closed}) {
     SCOPED_TRACE(static_cast<int>(kind));
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -137,7 +141,8 @@ class TerminalTest : public ::testing::Test {
   // that it lands on the reading thread whenever the read starts.
   class SignalSender {
    public:
-    explicit SignalSender(int signal, int rounds = -1, const char* thenType = nullptr, int master = -1)
+    explicit SignalSender(int signal, int rounds = -1, const char* thenType = nullptr,
+                          int master = -1)
         : thread_([=, this] {
             sigset_t all;
             sigfillset(&all);
@@ -146,7 +151,8 @@ class TerminalTest : public ::testing::Test {
               kill(getpid(), signal);
               std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            if (!stop_ && thenType != nullptr) (void)!write(master, thenType, std::strlen(thenType));
+            if (!stop_ && thenType != nullptr)
+              (void)!write(master, thenType, std::strlen(thenType));
           }) {}
     ~SignalSender() {
       stop_ = true;

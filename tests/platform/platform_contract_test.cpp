@@ -154,8 +154,9 @@ TEST_F(PlatformFiles, InspectTellsKindAndWritePermission) {
 
 TEST_F(PlatformFiles, ReadOnlyFileIsNotWritableAndRefusesReadWrite) {
   writeFile(at("locked"), "keep");
-  fs::permissions(at("locked"), fs::perms::owner_write | fs::perms::group_write |
-                                    fs::perms::others_write, fs::perm_options::remove);
+  fs::permissions(at("locked"),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   if (std::ofstream(at("locked"), std::ios::app)) {
     // Root ignores the missing write bit, and so does Wine run by root: it keeps the Windows
     // read-only attribute as that very bit.

@@ -17,9 +17,9 @@ extern char** environ;
 namespace {
 
 TEST(EnvironmentTest, NamesMatchWholeWithLetterCaseIgnored) {
-  char entries[][32] = {"PATH=/bin",      "morva_f01=first", "MORVA_F01=second", "f01x=wrong",
-                        "-2=answers.txt", "=hidden",         "EMPTY=",           "EQ=a=b",
-                        "no-equals-sign"};
+  char entries[][32] = {"PATH=/bin",  "morva_f01=first", "MORVA_F01=second",
+                        "f01x=wrong", "-2=answers.txt",  "=hidden",
+                        "EMPTY=",     "EQ=a=b",          "no-equals-sign"};
   char* table[std::size(entries) + 1] = {};
   for (std::size_t i = 0; i < std::size(entries); ++i) table[i] = entries[i];
   char** const saved = environ;

@@ -164,7 +164,8 @@ TEST_F(FileTest, ReadOnlyFileForAnOrdinaryUser) {
     return report;
   });
   if (outcome.report == "no ordinary user") GTEST_SKIP() << "cannot drop privileges";
-  if (geteuid() != 0 && outcome.report.rfind("writable", 0) == 0) GTEST_SKIP() << "file system ignores modes";
+  if (geteuid() != 0 && outcome.report.rfind("writable", 0) == 0)
+    GTEST_SKIP() << "file system ignores modes";
   EXPECT_EQ(outcome.report,
             "read-only; Permission denied; opened; write refused; Permission denied");
   EXPECT_EQ(readFile(name), "kept");
@@ -177,7 +178,8 @@ TEST_F(FileTest, CutBeyondTheLargestFileOffsetIsFileTooLarge) {
   const auto opened = platform::openFile(name, Access::ReadOnly);
   ASSERT_FALSE(opened.error);
   constexpr std::uint64_t kLargestOffset = (std::uint64_t{1} << 63) - 1;
-  EXPECT_EQ(platform::errorText(platform::truncateAt(opened.handle, kLargestOffset + 1)), "File too large");
+  EXPECT_EQ(platform::errorText(platform::truncateAt(opened.handle, kLargestOffset + 1)),
+            "File too large");
   // The largest offset itself passes the guard; the system refuses it for its own reason.
   const platform::Error atLargest = platform::truncateAt(opened.handle, kLargestOffset);
   EXPECT_TRUE(atLargest);

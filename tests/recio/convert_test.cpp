@@ -137,8 +137,7 @@ TEST(ConvertReal, AcceptedForms) {
       {"2.2250738585072012e-308", ErrorCode::kNone, std::numeric_limits<double>::min()},
       // Far beyond the 19 kept digits, the digits still set the magnitude.
       {"12345678901234567890123", ErrorCode::kNone, 1.234567890123456789e22},
-      {"0.000000000000000000001234567890123456789999", ErrorCode::kNone,
-       1.234567890123456789e-21},
+      {"0.000000000000000000001234567890123456789999", ErrorCode::kNone, 1.234567890123456789e-21},
       {"1234567890123456789999.9999e-22", ErrorCode::kNone, 0.1234567890123456789},
   };
   for (const RealCase& c : cases) {
@@ -193,7 +192,7 @@ TEST(ConvertReal, OutOfRange) {
       "4.9e-324",                 // the smallest subnormal
       "1e-400",                   // rounds to zero
       "-1e-2147483648",
-      "1-2147483648",             // a valid exponent that leaves the range
+      "1-2147483648",  // a valid exponent that leaves the range
       "0.0000000000000000000000000000001e-300",
   };
   for (const char* token : tokens) {
@@ -203,6 +202,8 @@ TEST(ConvertReal, OutOfRange) {
 }
 
 TEST(ConvertReal, MalformedTokens) {
+  // The tokens stand grouped by the fault they show, several to a line.
+  // clang-format off
   const char* const tokens[] = {
       "", "+", "-", ".", "+.", "-.", "..", "1..", "1.2.3",
       "e5", ".e5", "+e5", "-D2",          // exponent without significand digits
@@ -212,6 +213,7 @@ TEST(ConvertReal, MalformedTokens) {
       "1e2147483648", "1e-2147483649", "1+2147483648", "1-2147483649",
       "1e99999999999999999999",
   };
+  // clang-format on
   for (const char* token : tokens) {
     SCOPED_TRACE(token);
     EXPECT_EQ(convertReal(token).error, ErrorCode::kIO07);
@@ -348,8 +350,8 @@ std::string randomDigits(std::mt19937_64& rng, int count) {
   const int style = static_cast<int>(rng() % 8);
   for (int i = 0; i < count; ++i) {
     char c = static_cast<char>('0' + rng() % 10);
-    if (style == 0) c = '9';                        // long carries
-    if (style == 1 && rng() % 4 != 0) c = '0';       // sparse digits
+    if (style == 0) c = '9';                    // long carries
+    if (style == 1 && rng() % 4 != 0) c = '0';  // sparse digits
     s += c;
   }
   return s;
@@ -385,17 +387,23 @@ RandomReal makeRandomReal(std::mt19937_64& rng) {
       case 0:
       case 1:
         r.token += kLetters[rng() % 6];
-        if (r.exponent < 0) r.token += '-';
-        else if (rng() % 2 == 0) r.token += '+';
+        if (r.exponent < 0)
+          r.token += '-';
+        else if (rng() % 2 == 0)
+          r.token += '+';
         break;
       case 2:
         r.token += '+';
-        if (r.exponent < 0) r.token += '-';
-        else if (rng() % 2 == 0) r.token += '+';
+        if (r.exponent < 0)
+          r.token += '-';
+        else if (rng() % 2 == 0)
+          r.token += '+';
         break;
       default:
-        if (r.exponent < 0) r.token += '-';
-        else r.token += '+';
+        if (r.exponent < 0)
+          r.token += '-';
+        else
+          r.token += '+';
         break;
     }
     r.token.append(zeros, '0');
@@ -460,7 +468,8 @@ TEST(ConvertReal, ExactTiesRoundToEven) {
     const std::uint64_t tie = low + (std::uint64_t{1} << (gap - 1));
     const std::string token = std::to_string(tie) + (i % 2 == 0 ? ".000" : "e0");
     SCOPED_TRACE(token);
-    const double even = static_cast<double>((mantissa & 1) == 0 ? low : low + (std::uint64_t{1} << gap));
+    const double even =
+        static_cast<double>((mantissa & 1) == 0 ? low : low + (std::uint64_t{1} << gap));
     const RealConversion got = convertReal(token);
     ASSERT_EQ(got.error, ErrorCode::kNone);
     ASSERT_EQ(got.value, even);

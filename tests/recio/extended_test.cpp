@@ -93,7 +93,9 @@ Extended fromLongDouble(long double v) {
   return {static_cast<std::uint64_t>(std::ldexp(mantissa, 64)), exponent - 64};
 }
 
-long double toLongDouble(Extended a) { return std::ldexp(static_cast<long double>(a.significand), a.exponent); }
+long double toLongDouble(Extended a) {
+  return std::ldexp(static_cast<long double>(a.significand), a.exponent);
+}
 
 // Random significands at random scales, including those near 2^64 that carry on rounding.
 TEST(Extended, MultiplyAndDivideMatchTheHardware) {
@@ -104,8 +106,10 @@ TEST(Extended, MultiplyAndDivideMatchTheHardware) {
     if (i % 4 == 0) b.significand |= 0xffffffff00000000u;
     if (i % 8 == 1) a.significand = ~std::uint64_t{0} - (random() & 0xff);
     const long double la = toLongDouble(a), lb = toLongDouble(b);
-    ASSERT_EQ(recio::multiply(a, b), fromLongDouble(la * lb)) << std::hex << a.significand << " " << b.significand;
-    ASSERT_EQ(recio::divide(a, b), fromLongDouble(la / lb)) << std::hex << a.significand << " " << b.significand;
+    ASSERT_EQ(recio::multiply(a, b), fromLongDouble(la * lb))
+        << std::hex << a.significand << " " << b.significand;
+    ASSERT_EQ(recio::divide(a, b), fromLongDouble(la / lb))
+        << std::hex << a.significand << " " << b.significand;
   }
 }
 

@@ -61,11 +61,13 @@ TEST(StreamRecords, LineEndsCtrlZAndLastLine) {
   };
   const Case cases[] = {
       {"6\r\n1\n", {"6", "1"}},
-      {"a\rb\r\n", {"a\rb"}},          // a lone CR is an ordinary character
-      {"a\r", {"a\r"}},                // even at the very end
-      {"\n\n7", {"", "", "7"}},        // a last line without LF is still read
-      {"5\x1a\n9\n", {"5"}},           // Ctrl-Z ends the record and stays unread
-      {"\x1a" "5\n", {}},              // at the start of a record it is end of file
+      {"a\rb\r\n", {"a\rb"}},    // a lone CR is an ordinary character
+      {"a\r", {"a\r"}},          // even at the very end
+      {"\n\n7", {"", "", "7"}},  // a last line without LF is still read
+      {"5\x1a\n9\n", {"5"}},     // Ctrl-Z ends the record and stays unread
+      {"\x1a"
+       "5\n",
+       {}},  // at the start of a record it is end of file
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -93,17 +95,21 @@ TEST(DeviceRecords, OneRequestIsOneRecord) {
   };
   const Case cases[] = {
       {{"6\r\n", "1\r\n"}, {"6", "1"}, {"6", "1"}},
-      {{"6\r\nlost\r\n"}, {"6"}, {"6"}},          // bytes after the line end are not used
-      {{"a\nb\r\n"}, {"a\nb"}, {"a"}},            // an LF inside a console line is ordinary
-      {{"6\n"}, {"6"}, {"6"}},                    // LF alone as the last byte
+      {{"6\r\nlost\r\n"}, {"6"}, {"6"}},               // bytes after the line end are not used
+      {{"a\nb\r\n"}, {"a\nb"}, {"a"}},                 // an LF inside a console line is ordinary
+      {{"6\n"}, {"6"}, {"6"}},                         // LF alone as the last byte
       {{"6\n7\n", "8\n"}, {"6\n7", "8"}, {"6", "8"}},  // two lines pasted at once
       {{"6\n\n"}, {"6\n"}, {"6"}},
-      {{"\n6\n", "7\n"}, {"\n6", "7"}, {"", "7"}},     // an empty line first
+      {{"\n6\n", "7\n"}, {"\n6", "7"}, {"", "7"}},  // an empty line first
       {{"\r\n6\r\n", "7\r\n"}, {"", "7"}, {"", "7"}},
       {{"6\r"}, {"6"}, {"6"}},
-      {{"a\rb\n"}, {"a\rb"}, {"a\rb"}},          // a lone CR is ordinary
-      {{"6\n\x1a"}, {}, {"6"}},                  // Ctrl-Z after the line end is not seen
-      {{"12\x1a" "34\r\n", "5\r\n"}, {}, {}},    // Ctrl-Z within the line is end of file
+      {{"a\rb\n"}, {"a\rb"}, {"a\rb"}},  // a lone CR is ordinary
+      {{"6\n\x1a"}, {}, {"6"}},          // Ctrl-Z after the line end is not seen
+      {{"12\x1a"
+        "34\r\n",
+        "5\r\n"},
+       {},
+       {}},  // Ctrl-Z within the line is end of file
       {{"7 \x1a\r\n"}, {}, {}},
   };
   for (const Case& c : cases) {

@@ -95,11 +95,13 @@ std::string referenceProduceDigitGroups(const ReferenceScaledValue& v, int group
 // Cuts `digits` to `kept`, rounding half away from zero on the next digit; a carry through
 // nines leaves a single 1 and raises the exponent.
 void referenceRoundHalfAwayFromZero(std::string& digits, long kept, int& exponent) {
-  const bool up = static_cast<long>(digits.size()) > kept && digits[static_cast<std::size_t>(kept)] >= '5';
+  const bool up =
+      static_cast<long>(digits.size()) > kept && digits[static_cast<std::size_t>(kept)] >= '5';
   digits.resize(static_cast<std::size_t>(kept));
   if (!up) return;
   long i = kept - 1;
-  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+    digits[static_cast<std::size_t>(i--)] = '0';
   if (i >= 0) {
     ++digits[static_cast<std::size_t>(i)];
   } else {
@@ -112,7 +114,8 @@ ReferenceDigits referenceDigits(double x, bool fixed, unsigned d) {
   ReferenceDigits zero;
   if (x == 0) return zero;
   const ReferenceScaledValue scaled = referenceScaleIntoRange(std::fabs(x));
-  int digitBudget = fixed ? static_cast<int>(d) + scaled.firstGroupPower + 10 : static_cast<int>(d) + 8;
+  int digitBudget =
+      fixed ? static_cast<int>(d) + scaled.firstGroupPower + 10 : static_cast<int>(d) + 8;
   if (digitBudget > 24) digitBudget = 24;
   const int groupCount = digitBudget > 0 ? (digitBudget + 7) / 8 : 0;
   const std::string groups = referenceProduceDigitGroups(scaled, groupCount);
@@ -121,7 +124,8 @@ ReferenceDigits referenceDigits(double x, bool fixed, unsigned d) {
   int exponent = scaled.firstGroupPower + 7 - static_cast<int>(leadingZeros);
   const long wanted = fixed ? static_cast<long>(d) + exponent + 1 : static_cast<long>(d);
   if (wanted < 0) return zero;
-  referenceRoundHalfAwayFromZero(digits, std::min({wanted, static_cast<long>(digits.size()), 20L}), exponent);
+  referenceRoundHalfAwayFromZero(digits, std::min({wanted, static_cast<long>(digits.size()), 20L}),
+                                 exponent);
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
   if (digits.empty()) return zero;
   ReferenceDigits result;
@@ -165,7 +169,9 @@ std::string referenceFixed(double x, unsigned w, unsigned d) {
   } else if (t < p) {
     body.append(r.digits).append(static_cast<std::size_t>(p - t), '0').append(".");
   } else {
-    body.append(r.digits, 0, static_cast<std::size_t>(p)).append(".").append(r.digits, static_cast<std::size_t>(p), d);
+    body.append(r.digits, 0, static_cast<std::size_t>(p))
+        .append(".")
+        .append(r.digits, static_cast<std::size_t>(p), d);
   }
   const std::size_t point = body.find('.');
   while (body.size() - point - 1 < d) body += '0';
@@ -184,8 +190,8 @@ std::string referenceExponent(double x, unsigned w, unsigned d) {
   body.append(r.digits);
   while (body.size() < 2 + static_cast<std::size_t>(d)) body += '0';
   char exponent[16];
-  std::snprintf(exponent, sizeof exponent, "%s%c%0*d", letter ? "D" : "", printed < 0 ? '-' : '+', letter ? 2 : 3,
-                magnitude);
+  std::snprintf(exponent, sizeof exponent, "%s%c%0*d", letter ? "D" : "", printed < 0 ? '-' : '+',
+                letter ? 2 : 3, magnitude);
   return fit(r.minus, body.append(exponent), w);
 }
 
@@ -246,7 +252,7 @@ struct Field {
   unsigned w, d;
 };
 
-constexpr Field kFixedSpread[] = {{0, 0}, {5, 0},   {8, 3},   {12, 7},  {20, 10},
+constexpr Field kFixedSpread[] = {{0, 0},   {5, 0},   {8, 3},   {12, 7},   {20, 10},
                                   {30, 15}, {45, 25}, {70, 40}, {255, 255}};
 constexpr Field kExponentSpread[] = {{8, 1},   {9, 0},   {12, 4},  {15, 7},
                                      {25, 15}, {30, 20}, {40, 30}, {255, 250}};
@@ -259,10 +265,11 @@ TEST(RenderReference, MatchesLongDoubleOverAMillionValues) {
   constexpr int kValues = 1000000;
   char out[256];
   int failures = 0;
-  auto check = [&](const char* kind, double x, Field f, const std::string& expected, const char* actual) {
+  auto check = [&](const char* kind, double x, Field f, const std::string& expected,
+                   const char* actual) {
     if (expected.compare(0, std::string::npos, actual, f.w) == 0) return;
-    ADD_FAILURE() << kind << f.w << "." << f.d << " of " << bitsOf(x) << "\n  reference \"" << expected
-                  << "\"\n  portable  \"" << std::string(actual, f.w) << "\"";
+    ADD_FAILURE() << kind << f.w << "." << f.d << " of " << bitsOf(x) << "\n  reference \""
+                  << expected << "\"\n  portable  \"" << std::string(actual, f.w) << "\"";
     ++failures;
   };
   for (int i = 0; i < kValues && failures < 20; ++i) {
@@ -281,12 +288,14 @@ TEST(RenderReference, MatchesLongDoubleOverAMillionValues) {
 
     // The digits themselves, which asterisks would hide from the fields.
     if (std::isfinite(x)) {
-      const recio::DecimalDigits portable = recio::decimalDigits(x, recio::DigitsKind::kExponent, 20);
+      const recio::DecimalDigits portable =
+          recio::decimalDigits(x, recio::DigitsKind::kExponent, 20);
       const ReferenceDigits reference = referenceDigits(x, false, 20);
       if (std::string(portable.digits, portable.count) != reference.digits ||
           portable.exponent != reference.exponent || portable.minus != reference.minus) {
-        ADD_FAILURE() << "digits of " << bitsOf(x) << ": reference " << reference.digits << " e" << reference.exponent
-                      << ", portable " << std::string(portable.digits, portable.count) << " e" << portable.exponent;
+        ADD_FAILURE() << "digits of " << bitsOf(x) << ": reference " << reference.digits << " e"
+                      << reference.exponent << ", portable "
+                      << std::string(portable.digits, portable.count) << " e" << portable.exponent;
         ++failures;
       }
     }

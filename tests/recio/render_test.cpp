@@ -173,7 +173,7 @@ TEST(RenderRounding, HalfGoesAwayFromZero) {
       {'F', 0.015625, 10, 5, "   0.01563"},  // 2^-6: an exact 5 in the binary value
       {'F', -0.015625, 10, 5, "  -0.01563"},
       {'F', -0.000005, 10, 5, "  -0.00001"},
-      {'F', 0.007, 6, 2, "  0.01"},  // up into the last place
+      {'F', 0.007, 6, 2, "  0.01"},                         // up into the last place
       {'D', 1234567.8125, 20, 10, "    0.1234567813D+07"},  // an exact 5 at the eleventh digit
   });
 }
@@ -212,8 +212,17 @@ TEST(RenderRounding, RoundingPastTheFieldIsAsterisks) {
 
 // Every width and digit count writes exactly w characters and nothing beyond them.
 TEST(Render, EveryOperandWritesExactlyTheField) {
-  const double values[] = {0.0, -0.0, 1.0, -0.015625, 123.456, -9.5e15, 1.7976931348623157e308,
-                           -4.9406564584124654e-324, 1e-100, kInf, -kNan};
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -0.015625,
+                           123.456,
+                           -9.5e15,
+                           1.7976931348623157e308,
+                           -4.9406564584124654e-324,
+                           1e-100,
+                           kInf,
+                           -kNan};
   const std::int32_t integers[] = {0, -1, 42, -2147483647 - 1, 2147483647};
   constexpr unsigned kGuard = 16;
   std::vector<char> buffer(255 + kGuard);

@@ -13,10 +13,17 @@ namespace {
 // Zero, the root the geometry takes and the edges of the range give the correctly rounded
 // root, bit for bit; minus zero is not negative.
 TEST(SquareRoot, NonNegativeArgumentsGiveTheCorrectlyRoundedRoot) {
-  const double cases[] = {0.0, -0.0, 3.0, 4.0, 2.0, std::numeric_limits<double>::denorm_min(),
-                          std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()};
+  const double cases[] = {0.0,
+                          -0.0,
+                          3.0,
+                          4.0,
+                          2.0,
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity()};
   for (const double x : cases) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(recio::squareRoot(x)), std::bit_cast<std::uint64_t>(std::sqrt(x)))
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(recio::squareRoot(x)),
+              std::bit_cast<std::uint64_t>(std::sqrt(x)))
         << x;
   }
   EXPECT_EQ(recio::squareRoot(3.0), 1.7320508075688772);

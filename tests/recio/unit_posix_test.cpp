@@ -18,10 +18,10 @@
 namespace recio {
 namespace {
 
-using support::runProgramInChild;
 using support::readFile;
-using support::writeFile;
+using support::runProgramInChild;
 using support::ScratchDir;
+using support::writeFile;
 
 constexpr FormatItem kLine[] = {literal("line")};
 
@@ -45,9 +45,12 @@ TEST(OpenUnit, KeywordsAndUnitNumbers) {
       {999, "sequential", "unknown", "formatted", 0, ""},
       {1000, "sequential", "unknown", "formatted", 1, "*ERR* IO-24 unit number above 999\r\n"},
       {-1, "sequential", "unknown", "formatted", 1, "*ERR* IO-26 negative unit number\r\n"},
-      {7, "sequential", "unkown", "formatted", 1, "*ERR* IO-28 unknown value for STATUS in open request\r\n"},
-      {7, "sequentia", "unknown", "formatted", 1, "*ERR* IO-28 unknown value for ACCESS in open request\r\n"},
-      {7, "sequential", "unknown", "binary", 1, "*ERR* IO-28 unknown value for FORM in open request\r\n"},
+      {7, "sequential", "unkown", "formatted", 1,
+       "*ERR* IO-28 unknown value for STATUS in open request\r\n"},
+      {7, "sequentia", "unknown", "formatted", 1,
+       "*ERR* IO-28 unknown value for ACCESS in open request\r\n"},
+      {7, "sequential", "unknown", "binary", 1,
+       "*ERR* IO-28 unknown value for FORM in open request\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -118,14 +121,17 @@ TEST(OpenUnit, OpenFailuresEndTheRunWithTheirReason) {
     std::string out;
   };
   const Case cases[] = {
-      {"a directory", [](const std::filesystem::path& d) {
+      {"a directory",
+       [](const std::filesystem::path& d) {
          std::filesystem::create_directory(d / "sub");
          return std::string("sub");
        },
        "*ERR* IO-09 I/O failure: Permission denied\r\n"},
-      {"a missing directory part", [](const std::filesystem::path&) { return std::string("no/such/f01"); },
+      {"a missing directory part",
+       [](const std::filesystem::path&) { return std::string("no/such/f01"); },
        "*ERR* IO-09 I/O failure: No such file or directory\r\n"},
-      {"the same file as unit 7", [](const std::filesystem::path&) { return std::string("./coords.out"); },
+      {"the same file as unit 7",
+       [](const std::filesystem::path&) { return std::string("./coords.out"); },
        "*ERR* IO-09 I/O failure: Permission denied\r\n"},
   };
   for (const Case& c : cases) {

@@ -177,7 +177,8 @@ inline RunResult runProgram(const fs::path& dir, const RunOptions& options) {
     signal(SIGINT, SIG_DFL);
     if (options.beforeStart) options.beforeStart();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : options.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execve(binary.c_str(), argv.data(), envp.data());
     _exit(123);

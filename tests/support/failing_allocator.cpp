@@ -36,7 +36,8 @@ void* take(std::size_t size, std::size_t alignment = kHeader) {
   }
   // The block starts where its address, after the header, meets the alignment.
   std::size_t start = used;
-  while ((reinterpret_cast<std::uintptr_t>(arena + start + kHeader) & (alignment - 1)) != 0) start += kHeader;
+  while ((reinterpret_cast<std::uintptr_t>(arena + start + kHeader) & (alignment - 1)) != 0)
+    start += kHeader;
   const std::size_t rounded = (size + kHeader - 1) / kHeader * kHeader;
   if (rounded < size || alignment == 0 || (alignment & (alignment - 1)) != 0 ||
       sizeof arena - start < kHeader + rounded) {

@@ -59,9 +59,7 @@ class ViewProgram : public ::testing::Test {
     return result;
   }
 
-  RunResult view(const std::string& args) {
-    return shell(program() + " " + args);
-  }
+  RunResult view(const std::string& args) { return shell(program() + " " + args); }
 
   /// The program's path, quoted for the shell.
   static std::string program() {
@@ -95,8 +93,8 @@ TEST_F(ViewProgram, BadInputAndArgumentsEndWithStatusTwoAndNoOutput) {
        "morva-view: cannot open \"f01\": No such file or directory\n"},
       {"a directory", [](const fs::path& d) { fs::create_directory(d / "f01"); }, "",
        "morva-view: cannot read \"f01\": it is a directory\n"},
-      {"an XYZ file", [](const fs::path& d) { writeFile(d / "f01", "8\nethane\nC 0 0 0\n"); },
-       "", "morva-view: f01: not an \"f01\" atom table: record 1 is not the column header"},
+      {"an XYZ file", [](const fs::path& d) { writeFile(d / "f01", "8\nethane\nC 0 0 0\n"); }, "",
+       "morva-view: f01: not an \"f01\" atom table: record 1 is not the column header"},
       {"endless input", [](const fs::path&) {}, "/dev/zero",
        "morva-view: \"/dev/zero\" is not an \"f01\" atom table: it is larger than 65536 bytes\n"},
       {"asterisks",
@@ -135,9 +133,10 @@ TEST_F(ViewProgram, BadInputAndArgumentsEndWithStatusTwoAndNoOutput) {
 TEST_F(ViewProgram, HelpAndVersionEndWithStatusZero) {
   RunResult help = view("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind(
-                "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--html OUT] [--view x,y,z]\n", 0),
-            0u);
+  EXPECT_EQ(
+      help.out.rfind(
+          "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--html OUT] [--view x,y,z]\n", 0),
+      0u);
   RunResult version = view("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("morva-view [0-9]+\\.[0-9]+\\.[0-9]+\n")))
@@ -204,7 +203,8 @@ TEST_F(ViewProgram, StandardOutputThatFailsEndsWithStatusOneAndOneMessage) {
     if (std::string(c.what) == "the full device" && !fs::exists("/dev/full")) continue;
     RunResult run = shell(c.command);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("morva-view: cannot write to standard output: ") + c.reason + "\n");
+    EXPECT_EQ(run.err,
+              std::string("morva-view: cannot write to standard output: ") + c.reason + "\n");
   }
 }
 
@@ -306,9 +306,9 @@ std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& zlib) {
                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
   static const int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-  static const int kDistanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                      33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static const int kDistanceBase[] = {
+      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
   static const int kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
   std::vector<std::uint8_t> out;
@@ -335,9 +335,11 @@ std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& zlib) {
       int literals = static_cast<int>(in.bits(5)) + 257;
       int distances = static_cast<int>(in.bits(5)) + 1;
       int codeLengthCount = static_cast<int>(in.bits(4)) + 4;
-      static const int kOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+      static const int kOrder[] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
       std::vector<int> codeLengths(19, 0);
-      for (int i = 0; i < codeLengthCount; ++i) codeLengths[kOrder[i]] = static_cast<int>(in.bits(3));
+      for (int i = 0; i < codeLengthCount; ++i)
+        codeLengths[kOrder[i]] = static_cast<int>(in.bits(3));
       Huffman lengthCode(codeLengths);
       std::vector<int> lengths;
       while (static_cast<int>(lengths.size()) < literals + distances) {
@@ -360,9 +362,11 @@ std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& zlib) {
         out.push_back(static_cast<std::uint8_t>(symbol));
         continue;
       }
-      int length = kLengthBase[symbol - 257] + static_cast<int>(in.bits(kLengthExtra[symbol - 257]));
+      int length =
+          kLengthBase[symbol - 257] + static_cast<int>(in.bits(kLengthExtra[symbol - 257]));
       int d = distanceCode.decode(in);
-      std::size_t distance = static_cast<std::size_t>(kDistanceBase[d]) + in.bits(kDistanceExtra[d]);
+      std::size_t distance =
+          static_cast<std::size_t>(kDistanceBase[d]) + in.bits(kDistanceExtra[d]);
       if (distance > out.size()) throw std::runtime_error("distance too far back");
       for (int i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
     }
@@ -420,16 +424,24 @@ Image decodePng(const std::string& png) {
       int c = i >= static_cast<std::size_t>(channels) ? previous[i - channels] : 0;
       int predictor = 0;
       switch (line[0]) {
-        case 0: break;
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) / 2; break;
+        case 0:
+          break;
+        case 1:
+          predictor = a;
+          break;
+        case 2:
+          predictor = b;
+          break;
+        case 3:
+          predictor = (a + b) / 2;
+          break;
         case 4: {
           int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
           predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
           break;
         }
-        default: throw std::runtime_error("bad filter type");
+        default:
+          throw std::runtime_error("bad filter type");
       }
       row[i] = static_cast<std::uint8_t>(line[1 + i] + predictor);
     }
@@ -442,7 +454,8 @@ Image decodePng(const std::string& png) {
 }
 
 TEST_F(ViewProgram, SvgIsWellFormedForAnyFileName) {
-  if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed";
+  if (!haveTool("xmllint"))
+    GTEST_SKIP() << "xmllint (Debian package libxml2-utils) is not installed";
   // Markup characters, a tab and a byte that is not UTF-8 in the name the picture shows.
   std::string name = "a&b<c>\"d\t\xff\xc3\xa9.f01";
   fs::copy_file(fixturePath("ethane.f01"), dir_ / name);
@@ -450,11 +463,13 @@ TEST_F(ViewProgram, SvgIsWellFormedForAnyFileName) {
   ASSERT_EQ(run.status, 0) << run.err;
   RunResult lint = shell("xmllint --noout p.svg");
   EXPECT_EQ(lint.status, 0) << lint.err;
-  EXPECT_NE(readFile(dir_ / "p.svg").find("a&amp;b&lt;c&gt;&quot;d??\xc3\xa9.f01"), std::string::npos);
+  EXPECT_NE(readFile(dir_ / "p.svg").find("a&amp;b&lt;c&gt;&quot;d??\xc3\xa9.f01"),
+            std::string::npos);
 }
 
 TEST_F(ViewProgram, RendererDrawsTheEthanePicture) {
-  if (!haveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (Debian package librsvg2-bin) is not installed";
+  if (!haveTool("rsvg-convert"))
+    GTEST_SKIP() << "rsvg-convert (Debian package librsvg2-bin) is not installed";
   fs::copy_file(fixturePath("ethane.f01"), dir_ / "f01");
   ASSERT_EQ(view("--svg e.svg").status, 0);
   RunResult render = shell("rsvg-convert -f png -o e.png e.svg");
@@ -472,16 +487,19 @@ TEST_F(ViewProgram, RendererDrawsTheEthanePicture) {
   // the outlines and the legend's letters (under a thousand).
   std::size_t carbon = 0;
   for (const auto& p : image.pixels)
-    if (p[0] >= 0x30 && p[0] <= 0x70 && std::abs(p[0] - p[1]) < 6 && std::abs(p[1] - p[2]) < 6) ++carbon;
+    if (p[0] >= 0x30 && p[0] <= 0x70 && std::abs(p[0] - p[1]) < 6 && std::abs(p[1] - p[2]) < 6)
+      ++carbon;
   EXPECT_GT(carbon, 5000u);
 
   // The last ball painted is in front of everything; below its label it shows its own colour.
   std::string svg = readFile(dir_ / "e.svg");
   std::smatch ball;
-  std::regex circle("<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\" r=\"([0-9.]+)\" fill=\"url\\(#ball-(\\w+)\\)");
+  std::regex circle(
+      "<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\" r=\"([0-9.]+)\" fill=\"url\\(#ball-(\\w+)\\)");
   std::string front;
   double x = 0, y = 0;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it) {
     x = std::stod((*it)[1]);
     y = std::stod((*it)[2]) + 0.6 * std::stod((*it)[3]);
     front = (*it)[4];

@@ -223,14 +223,17 @@ TEST(Html, IsOneSelfContainedPageWithEveryFieldFilled) {
   EXPECT_EQ(count(html, "a&lt;b&gt;&amp;&quot;c&apos;??.f01"), 3u);
   EXPECT_EQ(html.find("a<b>"), std::string::npos);
   // Any length of view vector gives the same page.
-  EXPECT_EQ(view::htmlText(atoms, "f01", {5, 3.6, 8.5}), view::htmlText(atoms, "f01", view::kDefaultView));
+  EXPECT_EQ(view::htmlText(atoms, "f01", {5, 3.6, 8.5}),
+            view::htmlText(atoms, "f01", view::kDefaultView));
 }
 
 TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
   std::string plain = view::htmlText(atoms, "f01", view::kDefaultView);
-  EXPECT_NE(plain.find("<dt>closest H\xC2\xB7\xC2\xB7\xC2\xB7H</dt><dd id=\"closest\">1.780&#160;\xC3\x85</dd>"),
-            std::string::npos);
+  EXPECT_NE(
+      plain.find(
+          "<dt>closest H\xC2\xB7\xC2\xB7\xC2\xB7H</dt><dd id=\"closest\">1.780&#160;\xC3\x85</dd>"),
+      std::string::npos);
   EXPECT_NE(plain.find("\"contact\": null"), std::string::npos);
   // Hydrogen 6 moved to 0.5 angstrom from hydrogen 8: closer than 2 x 0.31.
   atoms[5] = {1, 2, 0.51383, -0.38999, -1.13331};
@@ -238,9 +241,11 @@ TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
   EXPECT_TRUE(summary.tooCloseBB);
   EXPECT_EQ(summary.closestBB, (std::array<int, 2>{5, 7}));
   std::string close = view::htmlText(atoms, "f01", view::kDefaultView);
-  EXPECT_NE(close.find("<dd class=\"close\" id=\"closest\">0.500&#160;\xC3\x85, closer than 0.62&#160;\xC3\x85, "
-                       "the sum of their covalent radii</dd>"),
-            std::string::npos);
+  EXPECT_NE(
+      close.find(
+          "<dd class=\"close\" id=\"closest\">0.500&#160;\xC3\x85, closer than 0.62&#160;\xC3\x85, "
+          "the sum of their covalent radii</dd>"),
+      std::string::npos);
   EXPECT_NE(close.find("\"contact\": [5, 7]}"), std::string::npos);
   // Exactly the sum is no overlap.
   atoms[5].y = -0.88999 + 0.62;
@@ -293,13 +298,16 @@ TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
       return std::stod(svg.substr(svg.find("cy=\"", open) + 4));
     };
     // The z axis points up the page, so the nearer atom is the higher one when seen from +z.
-    if (side > 0) EXPECT_LT(cy(last), cy(first));
-    else EXPECT_GT(cy(last), cy(first));
+    if (side > 0)
+      EXPECT_LT(cy(last), cy(first));
+    else
+      EXPECT_GT(cy(last), cy(first));
   }
   std::string svg = view::svgText(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
   EXPECT_NE(svg.find("a&lt;b&gt;&amp;&quot;c&apos;??.f01"), std::string::npos);
   // The last plane of characters, U+100000 to U+10FFFF, is kept; beyond it nothing is a character.
-  svg = view::svgText(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
+  svg =
+      view::svgText(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
   EXPECT_NE(svg.find("from \xF4\x80\x80\x80\xF4\x8F\xBF\xBF|?\?\?\?</title>"), std::string::npos);
 }
 
