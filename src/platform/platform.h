@@ -149,6 +149,11 @@ enum class ProcessorFault {
 /// written where `errorHandle` is invalid. Costs a few system calls and no memory.
 void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault));
 
+/// Makes the C library's standard input and output carry bytes as they are. Windows opens
+/// them in text mode, which would turn each LF of a file written to standard output into
+/// CR LF; elsewhere there is nothing to do.
+void useBinaryStandardStreams();
+
 /// Ends the process at once with `status`, running no destructors or handlers.
 [[noreturn]] void exitProcess(int status);
 

@@ -664,6 +664,8 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
 }
 
+void useBinaryStandardStreams() {}
+
 [[noreturn]] void exitProcess(int status) { _exit(status); }
 
 }  // namespace platform

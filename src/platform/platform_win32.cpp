@@ -12,12 +12,15 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
 #include <float.h>
+#include <io.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -514,6 +517,11 @@ void showLastResortMessage(std::string_view text) {
     }
   }
   writeToStandardError(text);
+}
+
+void useBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }

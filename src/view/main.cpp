@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/platform.h"
 #include "view/atom_table.h"
 #include "view/command_line.h"
 #include "view/html_writer.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   // signal with nothing said.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // The files written to standard output must be the bytes written to a named file.
+  platform::useBinaryStandardStreams();
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   view::CommandLineResult command = view::parseCommandLine(args);
   if (!command.error.empty())
