@@ -56,7 +56,11 @@ void closeUnit(Unit& unit) {
   char buffer[kLongestReason];
   const std::string_view failure = stream->finish(buffer);
   if (!failure.empty()) report(ErrorCode::kIO09, failure);
-  if (platform::Error e = stream->close()) report(ErrorCode::kIO09, platform::errorText(e, buffer));
+  // One line per file: a close that fails after the records already failed has nothing new
+  // to tell the user, but the handle is released all the same.
+  const platform::Error closeError = stream->close();
+  if (closeError && failure.empty())
+    report(ErrorCode::kIO09, platform::errorText(closeError, buffer));
 }
 
 }  // namespace
