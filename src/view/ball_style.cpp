@@ -2,6 +2,7 @@
 #include "view/ball_style.h"
 
 #include <algorithm>
+#include <array>
 
 #include "view/element.h"
 
@@ -39,6 +40,18 @@ std::string ballGradient(std::string_view symbol, std::uint32_t colour) {
          hexColour(blend(colour, 255, 0.75)) + "\"/><stop offset=\"0.55\" stop-color=\"" +
          hexColour(colour) + "\"/><stop offset=\"1\" stop-color=\"" +
          hexColour(blend(colour, 0, 0.45)) + "\"/></radialGradient>";
+}
+
+std::string ballGradients(const ViewAtoms& atoms) {
+  std::string markup;
+  std::array<bool, kLastAtomicNumber + 1> shaded{};
+  for (const ViewAtom& atom : atoms) {
+    if (shaded[atom.atomicNumber]) continue;
+    shaded[atom.atomicNumber] = true;
+    const Element& e = element(atom.atomicNumber);
+    markup += ballGradient(e.symbol, e.colour) + "\n";
+  }
+  return markup;
 }
 
 std::uint32_t outlineColour(std::uint32_t colour) { return blend(colour, 0, 0.6); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "view/atom_table.h"
+
 namespace view {
 
 /// Half the thickness of a stick, in angstrom.
@@ -25,6 +27,10 @@ bool isDark(std::uint32_t rgb);
 /// The SVG gradient that shades a ball of this element, with the id "ball-" and its symbol:
 /// a highlight near the upper left, the element's own colour, a darker rim.
 std::string ballGradient(std::string_view symbol, std::uint32_t colour);
+
+/// One ball gradient for each element among the atoms, in the order they first appear, each
+/// on a line of its own: the shading that both the SVG picture and the web page use.
+std::string ballGradients(const ViewAtoms& atoms);
 
 /// The darker colour of a ball's outline and of its sticks' edges.
 std::uint32_t outlineColour(std::uint32_t colour);

@@ -4,7 +4,6 @@
 #include "view/html_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cctype>
 #include <cmath>
@@ -57,18 +56,6 @@ std::string legendMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary)
   legend += entry("closest " + b + kDots + b, closest,
                   summary.tooCloseBB ? " class=\"close\" id=\"closest\"" : " id=\"closest\"");
   return legend;
-}
-
-std::string gradientMarkup(const ViewAtoms& atoms) {
-  std::string markup;
-  std::array<bool, kLastAtomicNumber + 1> shaded{};
-  for (const ViewAtom& atom : atoms) {
-    if (shaded[atom.atomicNumber]) continue;
-    shaded[atom.atomicNumber] = true;
-    const Element& e = element(atom.atomicNumber);
-    markup += ballGradient(e.symbol, e.colour) + "\n";
-  }
-  return markup;
 }
 
 /// The atoms and how to paint them, as JSON for the page's script.
@@ -143,7 +130,7 @@ std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector
   const Field fields[] = {
       {"title", summary.formula + " from " + source},
       {"style", std::string(page::kStyle)},
-      {"gradients", gradientMarkup(atoms)},
+      {"gradients", ballGradients(atoms)},
       {"formula", formulaMarkup(summary.formula)},
       {"source", source},
       {"legend", legendMarkup(atoms, summary)},

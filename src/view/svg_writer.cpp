@@ -91,13 +91,7 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   MoleculeSummary summary = summarize(atoms);
   svg += "<title>" + summary.formula + " from " + xmlText(sourceName) + "</title>\n<defs>\n";
-  std::array<bool, kLastAtomicNumber + 1> shaded{};
-  for (const ViewAtom& atom : atoms) {
-    if (shaded[atom.atomicNumber]) continue;
-    shaded[atom.atomicNumber] = true;
-    const Element& e = element(atom.atomicNumber);
-    svg += ballGradient(e.symbol, e.colour) + "\n";
-  }
+  svg += ballGradients(atoms);
   svg += "</defs>\n<rect width=\"" + size + "\" fill=\"#ffffff\"/>\n";
 
   double stick = std::clamp(2 * kStickRadius * scale, 2.0, 14.0);
