@@ -159,13 +159,19 @@ TEST_F(NamesTest, WorkingFolderWithUnpairedSurrogateIsRefused) {
   const std::wstring replaced = folder_ + L"\\dir\xFFFD";
   ASSERT_TRUE(CreateDirectoryW(replaced.c_str(), nullptr));
   writeFile(replaced + L"\\f01", "old\r\n");
+  // NTFS keeps such a name as given. Wine refuses it (as a name not found), so there the case
+  // cannot arise and is not run.
   const std::wstring lone = folder_ + L"\\dir\xD800";
-  if (!CreateDirectoryW(lone.c_str(), nullptr) || !SetCurrentDirectoryW(lone.c_str())) {
-    GTEST_SKIP() << "this file system takes no unpaired surrogate in a name";
+  CreateDirectoryW(lone.c_str(), nullptr);
+  wchar_t current[MAX_PATH] = L"";
+  if (!SetCurrentDirectoryW(lone.c_str()) || GetCurrentDirectoryW(MAX_PATH, current) == 0 ||
+      current != lone) {
+    GTEST_SKIP() << "this system makes no folder with an unpaired surrogate in its name";
   }
-  EXPECT_EQ(resolve("f01"), "missing, no absolute path, open: No such file or directory");
+  const std::string seen = resolve("f01");
   SetCurrentDirectoryW(folder_.c_str());
-  EXPECT_TRUE(namesIn(lone).empty());
+  EXPECT_EQ(seen, "missing, no absolute path, open: No such file or directory");
+  EXPECT_EQ(namesIn(replaced), std::vector<std::wstring>{L"f01"});
   EXPECT_EQ(readFile(replaced + L"\\f01"), "old\r\n");
 }
 
