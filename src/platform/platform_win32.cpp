@@ -123,17 +123,6 @@ std::string narrowKeepingEverything(std::wstring_view text) {
   return utf8;
 }
 
-// For text that is only shown (a diagnostic on the console), where a replaced character is
-// the best that can be done and changes nothing on disk.
-std::wstring widenForDisplay(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 // The longest path the wide functions take in their \\?\ form.
 constexpr std::size_t kLongestPath = 32767;
 
@@ -278,15 +267,35 @@ bool isAscii(const void* data, std::size_t size) {
 
 // Text that is not ASCII (a file name, a system message) is UTF-8 here; a console shows it right
 // only when it is given as UTF-16, whatever its code page. Files and pipes take the UTF-8 bytes.
+// Converted piece by piece in a buffer of its own: a diagnostic passes here when memory is gone.
 bool writeToConsole(HANDLE console, const void* data, std::size_t size) {
-  std::wstring wide = widenForDisplay(std::string_view(static_cast<const char*>(data), size));
-  std::wstring_view rest = wide;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 14));
-    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0)
-      return false;
-    rest.remove_prefix(written);
+  constexpr std::size_t kPiece = 1024;
+  wchar_t wide[kPiece];
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    std::size_t take = std::min(size, kPiece);
+    // Cut before the first byte of a character, never inside one (a whole character has at
+    // most four bytes, so a lead byte is met within three steps).
+    if (take < size) {
+      std::size_t cut = take;
+      while (cut > take - 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+      take = cut;
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(take), wide,
+                                           static_cast<int>(kPiece));
+    if (length <= 0) return false;
+    std::wstring_view rest(wide, static_cast<std::size_t>(length));
+    while (!rest.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written,
+                         nullptr) ||
+          written == 0) {
+        return false;
+      }
+      rest.remove_prefix(written);
+    }
+    bytes += take;
+    size -= take;
   }
   return true;
 }
