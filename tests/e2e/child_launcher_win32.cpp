@@ -1,13 +1,16 @@
 // Starts a program in the surroundings a parent process can give it and a shell cannot: a
-// variable whose value is not valid UTF-16, or standard input as a pipe in non-blocking mode.
-// Waits for it and returns its status.
+// variable whose value is not valid UTF-16, standard input as a pipe in non-blocking mode, or
+// Ctrl-C ignored. Waits for it and returns its status.
 //
-// Usage: child_launcher [--set NAME=VALUE]... [--nonblocking-input] COMMAND-LINE
+// Usage: child_launcher [--set NAME=VALUE]... [--nonblocking-input] [--ignore-ctrl-c]
+//                       COMMAND-LINE
 //   --set                sets the variable in the child; \uXXXX in VALUE is one UTF-16 unit, so
 //                        that a surrogate without its partner can be given
 //   --nonblocking-input  the child's standard input is a pipe in non-blocking mode, which stays
 //                        empty for a while before this launcher copies its own standard input
 //                        into it and closes it
+//   --ignore-ctrl-c      the child starts with Ctrl-C ignored, as "start /b" or a new process
+//                        group starts it: the ignoring is inherited
 #include <windows.h>
 
 #include <cwchar>
@@ -43,6 +46,8 @@ int wmain(int argc, wchar_t** argv) {
                               setting.substr(equals + 1).c_str());
     } else if (option == L"--nonblocking-input") {
       nonBlocking = true;
+    } else if (option == L"--ignore-ctrl-c") {
+      SetConsoleCtrlHandler(nullptr, TRUE);
     } else {
       break;
     }
