@@ -37,26 +37,88 @@ Handle fromNative(HANDLE handle) {
 }
 
 // Names cross this layer as UTF-8 and meet the system as UTF-16: the ANSI functions would
-// replace every letter outside the code page and send a file elsewhere. Names come either from
-// the wide environment block or from the program's own ASCII literals, so they are valid UTF-8;
-// anything else would turn into U+FFFD rather than into another existing name.
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+// replace every letter outside the code page and send a file elsewhere. A name must make the
+// trip both ways unchanged. The system's own conversions replace what they cannot convert
+// (U+FFFD for invalid UTF-8 or a UTF-16 surrogate without its partner, which NTFS allows in a
+// name), and a replaced name is another name: a file of that name would be written over. So
+// the conversions here fail instead, and the conversion back must give the text it came from.
+std::optional<std::wstring> widenExactly(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  if (text.size() > INT_MAX) return std::nullopt;
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length) !=
+      length) {
+    return std::nullopt;
+  }
   return wide;
 }
 
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+std::optional<std::string> narrowOnce(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  if (text.size() > INT_MAX) return std::nullopt;
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr,
+                                         0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, utf8.data(), length,
+                          nullptr, nullptr) != length) {
+    return std::nullopt;
+  }
+  return utf8;
+}
+
+// Each direction is checked by the other as well, so that a system whose conversion lets
+// something through (an encoded surrogate, an overlong form) still cannot change a name.
+std::optional<std::string> narrowExactly(std::wstring_view text) {
+  std::optional<std::string> utf8 = narrowOnce(text);
+  if (!utf8) return std::nullopt;
+  std::optional<std::wstring> back = widenExactly(*utf8);
+  if (!back || *back != text) return std::nullopt;
+  return utf8;
+}
+
+std::optional<std::wstring> widenName(std::string_view text) {
+  std::optional<std::wstring> wide = widenExactly(text);
+  if (!wide) return std::nullopt;
+  std::optional<std::string> back = narrowOnce(*wide);
+  if (!back || *back != text) return std::nullopt;
+  return wide;
+}
+
+// A UTF-16 value kept byte for byte: valid UTF-16 becomes exactly its UTF-8; a surrogate
+// without its partner becomes the three bytes its code point would take, which are not UTF-8
+// and so name nothing that any open here accepts. Such a value is refused where it is used,
+// not replaced by another name, nor by the absence of a value (which would mean the default
+// file).
+std::string narrowKeepingEverything(std::wstring_view text) {
+  std::string utf8;
+  utf8.reserve(text.size() * 3);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[++i]) - 0xDC00);
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
   return utf8;
 }
@@ -85,15 +147,21 @@ bool startsWith(std::wstring_view text, std::wstring_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The name to hand to the wide functions. A name whose absolute form reaches MAX_PATH is refused
-// by them in its plain form, so it is given as the absolute path in the \\?\ form, which skips
-// the length check (and the normalisation GetFullPathNameW has already done). Shorter names go
-// as they are, so they are resolved exactly as before.
-std::wstring nativeName(const std::string& path) {
-  std::wstring wide = widen(path);
-  if (startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) return wide;
-  std::optional<std::wstring> full = fullPath(wide);
-  if (!full || full->size() < MAX_PATH) return wide;
+// The name to hand to the wide functions, or nothing when the name, or the folder it is taken
+// in, does not convert between UTF-8 and UTF-16 without loss (see widenExactly): the record
+// layer holds the absolute path in UTF-8, and a folder that cannot be written so would be
+// another folder. A name whose absolute form reaches MAX_PATH is refused by the wide functions
+// in its plain form, so it is given as the absolute path in the \\?\ form, which skips the
+// length check (and the normalisation GetFullPathNameW has already done). Shorter names go as
+// they are, so they are resolved exactly as before.
+std::optional<std::wstring> nativeName(const std::string& path) {
+  std::optional<std::wstring> wide = widenName(path);
+  if (!wide) return std::nullopt;
+  if (startsWith(*wide, L"\\\\?\\") || startsWith(*wide, L"\\\\.\\")) return wide;
+  std::optional<std::wstring> full = fullPath(*wide);
+  if (!full) return wide;
+  if (!narrowExactly(*full)) return std::nullopt;
+  if (full->size() < MAX_PATH) return wide;
   if (startsWith(*full, L"\\\\?\\") || startsWith(*full, L"\\\\.\\")) return *full;
   if (startsWith(*full, L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
   return L"\\\\?\\" + *full;
@@ -199,21 +267,46 @@ bool isAscii(const void* data, std::size_t size) {
 
 // Text that is not ASCII (a file name, a system message) is UTF-8 here; a console shows it right
 // only when it is given as UTF-16, whatever its code page. Files and pipes take the UTF-8 bytes.
+// Converted piece by piece in a buffer of its own: a diagnostic passes here when memory is gone.
 bool writeToConsole(HANDLE console, const void* data, std::size_t size) {
-  std::wstring wide = widen(std::string_view(static_cast<const char*>(data), size));
-  std::wstring_view rest = wide;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 14));
-    if (!WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0)
-      return false;
-    rest.remove_prefix(written);
+  constexpr std::size_t kPiece = 1024;
+  wchar_t wide[kPiece];
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    std::size_t take = std::min(size, kPiece);
+    // Cut before the first byte of a character, never inside one (a whole character has at
+    // most four bytes, so a lead byte is met within three steps).
+    if (take < size) {
+      std::size_t cut = take;
+      while (cut > take - 3 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+      take = cut;
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(take), wide,
+                                           static_cast<int>(kPiece));
+    if (length <= 0) return false;
+    std::wstring_view rest(wide, static_cast<std::size_t>(length));
+    while (!rest.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written,
+                         nullptr) ||
+          written == 0) {
+        return false;
+      }
+      rest.remove_prefix(written);
+    }
+    bytes += take;
+    size -= take;
   }
   return true;
 }
 
+// The standard error handle as start-up validated it (installFaultHandlers). Never the one
+// GetStdHandle gives now: a value that named nothing at start-up may since have been given to
+// one of the program's own files, and a diagnostic must not end up inside the coordinates.
+HANDLE reportHandle = INVALID_HANDLE_VALUE;
+
 void writeToStandardError(std::string_view text) {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE error = reportHandle;
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   if (!isAscii(text.data(), text.size()) && GetConsoleMode(error, &mode)) {
@@ -264,9 +357,10 @@ std::string errorText(Error error) {
 }
 
 bool isBrokenPipe(Error error) {
-  // A pipe whose writer has gone reads as ERROR_BROKEN_PIPE; ERROR_NO_DATA is the same state
-  // seen while the pipe is being closed.
-  return error.code == ERROR_BROKEN_PIPE || error.code == ERROR_NO_DATA;
+  // A pipe whose writer has gone reads as ERROR_BROKEN_PIPE. ERROR_NO_DATA is not that: a read
+  // of an empty pipe in non-blocking mode answers it while the writer is still there, and
+  // readBytes waits for the data instead.
+  return error.code == ERROR_BROKEN_PIPE;
 }
 
 Handle stdHandle(StdStream stream) {
@@ -310,8 +404,22 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
     readInProgress.store(false);
     return IoResult{0, Error{kInterrupted}};
   }
-  const BOOL done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
+  BOOL done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
   Error error = done ? Error{} : lastError();
+  // A pipe its creator set to non-blocking mode answers a read with ERROR_NO_DATA while it is
+  // empty. That is no end of input: the writer may still be there. Only the pipe itself can
+  // tell, and it has no wait of its own in that mode, so it is asked again after a pause until
+  // data comes, the writer goes (the peek then fails as broken) or an interrupt is pending.
+  while (!done && error.code == ERROR_NO_DATA && !(pending && pending())) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(toNative(handle), nullptr, 0, nullptr, &available, nullptr)) {
+      error = lastError();
+      break;
+    }
+    if (available == 0) Sleep(10);
+    done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
+    error = done ? Error{} : lastError();
+  }
   readInProgress.store(false);
   // Whatever the read brought, an interrupt that came while it waited is reported now: data that
   // arrived just after Ctrl-C must not carry the dialogue on.
@@ -344,7 +452,10 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
 }
 
 OpenResult openFile(const std::string& path, Access access) {
-  const std::wstring name = nativeName(path);
+  const std::optional<std::wstring> native = nativeName(path);
+  // A name that would change on its way to the system names no file this program may touch.
+  if (!native) return OpenResult{kInvalidHandle, Error{ERROR_INVALID_NAME}};
+  const std::wstring& name = *native;
   DWORD desired = GENERIC_READ;
   // Others may read a file held for writing, never write it; a read-only holder lets both.
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -400,7 +511,9 @@ bool hasLostItsName(Handle) { return false; }
 PathInfo inspectPath(const std::string& path) {
   PathInfo info;
   if (path.empty()) return info;
-  const std::wstring name = nativeName(path);
+  const std::optional<std::wstring> native = nativeName(path);
+  if (!native) return info;
+  const std::wstring& name = *native;
   if (isReservedDeviceName(path) || opensAsCharDevice(name)) {
     info.exists = true;
     info.isCharDevice = true;
@@ -442,9 +555,11 @@ PathInfo inspectPath(const std::string& path) {
 
 std::optional<std::string> absolutePath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::optional<std::wstring> full = fullPath(widen(path));
+  const std::optional<std::wstring> wide = widenName(path);
+  if (!wide) return std::nullopt;
+  std::optional<std::wstring> full = fullPath(*wide);
   if (!full || full->size() > kLongestPath) return std::nullopt;
-  return narrow(*full);
+  return narrowExactly(*full);
 }
 
 std::optional<std::string> findEnvironment(std::string_view name) {
@@ -452,15 +567,19 @@ std::optional<std::string> findEnvironment(std::string_view name) {
   // Windows) would already have changed the letters it cannot hold.
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return std::nullopt;
-  const std::wstring wideName = widen(name);
+  const std::optional<std::wstring> wideName = widenName(name);
+  if (!wideName) return std::nullopt;
   std::optional<std::string> value;
   for (const wchar_t* entry = block; *entry != L'\0';) {
     std::wstring_view text(entry);
     // Entries such as "=C:=C:\\work" keep a drive's current directory; their name starts with
     // the equals sign, so the separator is the first one after the first character.
     std::size_t equals = text.find('=', 1);
-    if (equals != std::wstring_view::npos && equalsIgnoringCase(text.substr(0, equals), wideName)) {
-      value = narrow(text.substr(equals + 1));
+    if (equals != std::wstring_view::npos &&
+        equalsIgnoringCase(text.substr(0, equals), *wideName)) {
+      const std::wstring_view wideValue = text.substr(equals + 1);
+      std::optional<std::string> exact = narrowExactly(wideValue);
+      value = exact ? std::move(*exact) : narrowKeepingEverything(wideValue);
       break;
     }
     entry += text.size() + 1;
@@ -501,16 +620,26 @@ void showLastResortMessage(std::string_view text) {
   // one, kept in front so it is seen, but never system-modal: it blocks nothing else on the
   // desktop. It is shown by a thread of its own and the run waits for the click only for a while,
   // so a run that nobody watches still ends (its box goes with it) instead of waiting for ever.
-  if (hasVisibleWindowStation()) {
+  // The while is one for the whole run, not one per report: a run that fails three times must
+  // not wait three times as long. Once it is spent no box is shown again, so at most one box is
+  // ever up and its text is never changed under it.
+  static ULONGLONG deadline = 0;
+  const ULONGLONG now = GetTickCount64();
+  if (deadline == 0) deadline = now + kMessageBoxSeconds * 1000;
+  if (now < deadline && hasVisibleWindowStation()) {
+    // Converted into a buffer of its own, not an allocated one: memory may be gone. The
+    // collection holds at most 1023 bytes, so at most 1023 UTF-16 units.
     static wchar_t message[2048];
-    const std::wstring wide = widen(text);
-    const std::size_t length = std::min(wide.size(), std::size(message) - 1);
-    std::copy_n(wide.data(), length, message);
-    message[length] = L'\0';
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), 1023));
+    const int length = text.empty() ? 0
+                                    : MultiByteToWideChar(CP_UTF8, 0, text.data(), size, message,
+                                                          static_cast<int>(std::size(message)) - 1);
+    message[std::max(length, 0)] = L'\0';
     HANDLE shower = CreateThread(nullptr, 0, showMessageBox, message, 0, nullptr);
     if (shower != nullptr) {
       DWORD seen = 0;
-      const bool ended = WaitForSingleObject(shower, kMessageBoxSeconds * 1000) == WAIT_OBJECT_0;
+      const bool ended =
+          WaitForSingleObject(shower, static_cast<DWORD>(deadline - now)) == WAIT_OBJECT_0;
       if (ended) GetExitCodeThread(shower, &seen);
       CloseHandle(shower);
       if (!ended || seen != 0) return;
@@ -532,7 +661,6 @@ namespace {
 
 std::atomic<int> faultDepth{0};
 std::atomic<void (*)(ProcessorFault)> faultCallback{nullptr};
-HANDLE faultReportHandle = INVALID_HANDLE_VALUE;
 
 void writeRaw(HANDLE handle, const char* data, std::size_t size) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
@@ -621,23 +749,57 @@ const char* exceptionName(DWORD code) {
   text.add("  (not known on this system)\n");
 #endif
   text.endRegisters();
-  writeRaw(faultReportHandle, text.data(), text.size());
+  writeRaw(reportHandle, text.data(), text.size());
   text.clear();
-  // The top of the stack: the words just above the stack pointer, which the system had
-  // committed when the fault came. An unreadable word ends the report by a fault that
-  // exits at once.
+  // The top of the stack: the words just above the stack pointer. The pointer may be anything
+  // after a fault (a corrupted frame, a stack switched by hand), so the words are copied by a
+  // call that answers a failure where a plain read would fault again; the dump ends at the
+  // first word that cannot be read.
   sp &= ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
   if (sp != 0) {
+    constexpr std::size_t kWords = 32;
+    constexpr std::uintptr_t kWord = sizeof(std::uintptr_t);
+    static std::uintptr_t words[kWords];
+    std::size_t readable = 0;
+    for (; readable < kWords; ++readable) {
+      SIZE_T copied = 0;
+      const auto* at = reinterpret_cast<const void*>(sp + readable * kWord);
+      if (!ReadProcessMemory(GetCurrentProcess(), at, &words[readable], kWord, &copied) ||
+          copied != kWord) {
+        break;
+      }
+    }
     text.add("stack from ");
     text.address(sp);
     text.add(":\n");
-    text.words(sp, sp + 32 * sizeof(std::uintptr_t));
-    writeRaw(faultReportHandle, text.data(), text.size());
+    if (readable == 0) text.add("  (not readable)\n");
+    for (std::size_t i = 0; i < readable; ++i) {
+      if (i % 4 == 0) {
+        text.add("  ");
+        text.hex(sp + i * kWord);
+        text.add(" ");
+      }
+      text.add(" ");
+      text.hex(words[i]);
+      if (i % 4 == 3 || i + 1 == readable) text.add("\n");
+    }
+    writeRaw(reportHandle, text.data(), text.size());
   }
   ExitProcess(static_cast<UINT>(-1));
 }
 
+// A program that set the alignment-check flag makes every unaligned access of the report
+// fault in turn; the flag is the faulting code's, not the report's.
+void clearAlignmentCheck() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_ia32_writeeflags_u64(__builtin_ia32_readeflags_u64() & ~(std::uint64_t{1} << 18));
+#elif defined(__i386__) && defined(__GNUC__)
+  __builtin_ia32_writeeflags_u32(__builtin_ia32_readeflags_u32() & ~(std::uint32_t{1} << 18));
+#endif
+}
+
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+  clearAlignmentCheck();
   const int depth = faultDepth.fetch_add(1) + 1;
   // A fault inside the last-resort report itself: what it wrote stays.
   if (depth > 2) ExitProcess(static_cast<UINT>(-1));
@@ -736,7 +898,7 @@ std::string_view errorText(Error error, std::span<char> buffer) {
 }
 
 void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
-  faultReportHandle = toNative(errorHandle);
+  reportHandle = toNative(errorHandle);
   faultCallback.store(onFault);
   // Room on the stack for the report after a stack overflow has used up the guard page.
   ULONG guarantee = 64 * 1024;
