@@ -432,6 +432,8 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     const scrolled = await tab.evaluate(() => window.scrollY);
     assert.ok(scrolled > 100, "the page does not scroll at 300 px: " + scrolled);
     const box = await tab.$eval("#view", (node) => { const r = node.getBoundingClientRect(); return { x: r.left + 30, y: Math.max(r.top, 0) + 30 }; });
+    // Not focused beforehand: taking the focus must not bring the drawing into view either.
+    await tab.evaluate(() => document.activeElement.blur());
     await tab.mouse.click(box.x, box.y);
     await tab.touchscreen.tap(box.x, box.y + 20);
     for (const name of ["ArrowDown", "ArrowUp", "Home", "+", "-", "Escape"]) await key(name);
@@ -543,6 +545,52 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.deepEqual([...new Set(refused)], [missing]);
   });
 
+  await check("every pair of B atoms closer than their radii allow is joined by a dashed line", async () => {
+    // Six Np atoms on two uranium atoms, each three of them close together.
+    const dir = path.join(work, "contacts");
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir);
+    const made = spawnSync(o.morvas, [], { cwd: dir, input: "92\n93\n3.0\n2.2\n100\n" });
+    assert.equal(made.status, 0, String(made.stdout));
+    const viewed = spawnSync(o.program, ["f01", "--html", "contacts.html"], { cwd: dir });
+    assert.equal(viewed.status, 0, String(viewed.stderr));
+    const at = fs.readFileSync(path.join(dir, "f01"), "latin1").split("\r\n").slice(1, 9)
+      .map((line) => line.trim().split(/\s+/).slice(2).map(Number));
+    const other = await browser.newPage();
+    await other.setViewport({ width: 800, height: 540, deviceScaleFactor: 1 });
+    await other.goto(pathToFileURL(path.join(dir, "contacts.html")).href, { waitUntil: "load" });
+    const legend = await other.$eval("#closest", (node) => node.textContent);
+    const pageData = JSON.parse(await other.$eval("#molecule", (node) => node.textContent));
+    const drawn = await other.evaluate(() => ({
+      centres: Object.fromEntries([...document.querySelectorAll("#scene .atom")].map((g) => {
+        const c = g.querySelector("circle");
+        return [g.dataset.index, [Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))]];
+      })),
+      lines: [...document.querySelectorAll("#scene line.contact")].map((l) => ({
+        atoms: l.dataset.atoms.split(" ").map(Number),
+        ends: ["x1", "y1", "x2", "y2"].map((name) => Number(l.getAttribute(name))),
+        dashed: l.getAttribute("stroke-dasharray"),
+      })),
+    }));
+    await other.close();
+    // The threshold is the one the legend states; the pairs under it are found here from f01.
+    const threshold = Number(legend.match(/(?:closer than|under the) ([\d.]+)/)[1]);
+    const close = [];
+    for (let i = 2; i < 8; ++i)
+      for (let j = i + 1; j < 8; ++j) if (distanceOf(at[i], at[j]) < threshold) close.push(i + " " + j);
+    assert.equal(close.length, 6, "the six geminal Np pairs are under " + threshold + " Å");
+    const joined = drawn.lines.map((line) => line.atoms.join(" ")).sort();
+    if (pageData.contacts) assert.deepEqual(joined, close.sort());
+    else assert.ok(joined.length === 1 && close.includes(joined[0]), joined.join(", "));
+    for (const line of drawn.lines) {
+      const [i, j] = line.atoms;
+      assert.ok(line.dashed, "the line of " + line.atoms + " is not dashed");
+      assert.ok(Math.hypot(line.ends[0] - drawn.centres[i][0], line.ends[1] - drawn.centres[i][1]) < 0.01 &&
+                Math.hypot(line.ends[2] - drawn.centres[j][0], line.ends[3] - drawn.centres[j][1]) < 0.01,
+                "the line of " + line.atoms + " does not join their centres");
+    }
+  });
+
   await check("the README's screenshot: the page at 1100 × 760 with an angle measured", async () => {
     await tab.setViewport({ width: 1100, height: 760, deviceScaleFactor: 1, hasTouch: true });
     await home();
@@ -551,6 +599,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
       await tab.mouse.click(at.x, at.y);
     }
     await tab.mouse.move(1090, 750);
+    await tab.evaluate(() => document.activeElement.blur());
     assert.ok((await measureText()).startsWith("H3–C1–C2 109.47°"));
     await tab.screenshot({ path: pageShot, fullPage: true });
     await home();
