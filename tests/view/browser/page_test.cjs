@@ -316,6 +316,11 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     await tab.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 1, hasTouch: true });
     const [wide, high] = await size();
     assert.ok(wide > 900 && Math.abs(wide - high) < 1, "at 1920 × 1080 the picture is " + wide + " × " + high);
+    // On a phone the picture takes the width and the page does not scroll sideways.
+    await tab.setViewport({ width: 390, height: 800, deviceScaleFactor: 1, hasTouch: true });
+    const [phone] = await size();
+    const pageWidth = await tab.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(phone > 300 && pageWidth <= 390, "at 390 px the picture is " + phone + " and the page " + pageWidth);
     await tab.setViewport({ width: 800, height: 540, deviceScaleFactor: 1, hasTouch: true });
     const [narrow] = await size();
     assert.ok(narrow < wide && narrow >= 320, "at 800 × 540 the picture is " + narrow);
