@@ -304,6 +304,7 @@
   // The angle at b between a and c, in degrees.
   function angle(a, b, c) {
     const u = minus(a, b), v = minus(c, b);
+    if (!(length(u) > 0 && length(v) > 0)) return NaN;
     return degrees(Math.atan2(length(cross(u, v)), dot(u, v)));
   }
 
@@ -311,6 +312,7 @@
   function dihedral(a, b, c, d) {
     const b1 = minus(b, a), b2 = minus(c, b), b3 = minus(d, c);
     const n1 = cross(b1, b2), n2 = cross(b2, b3);
+    if (!(length(n1) > 0 && length(n2) > 0)) return NaN;
     const m = cross(n1, unit(b2));
     return degrees(Math.atan2(dot(m, n2), dot(n1, n2)));
   }
@@ -320,8 +322,10 @@
     const names = selected.map(atomName).join("\u2013");
     if (at.length === 1) return names + ": click another atom to measure.";
     if (at.length === 2) return names + " " + length(minus(at[0], at[1])).toFixed(3) + "\u00a0\u00c5";
-    if (at.length === 3) return names + " " + angle(...at).toFixed(2) + "\u00b0";
-    return names + " " + dihedral(...at).toFixed(2) + "\u00b0 (dihedral)";
+    // Atoms on one spot or on one line leave an angle or a dihedral without a value.
+    const text = (value) => (Number.isFinite(value) ? value.toFixed(2) + "\u00b0" : "undefined");
+    if (at.length === 3) return names + " " + text(angle(...at));
+    return names + " " + text(dihedral(...at)) + " (dihedral)";
   }
 
   // A fifth atom starts a new measurement; an atom clicked again leaves it.

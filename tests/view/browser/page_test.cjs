@@ -596,6 +596,46 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     }
   });
 
+  await check("atoms on one line give an angle of 180 degrees and a dihedral without a value", async () => {
+    // A hand-edited table: the first hydrogen moved onto the C–C axis.
+    const dir = path.join(work, "line");
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir);
+    const table = fs.readFileSync(path.join(work, "f01"), "latin1").split("\r\n");
+    table[3] = "    1    2   0.00000   0.00000   1.86000";
+    fs.writeFileSync(path.join(dir, "f01"), table.join("\r\n"), "latin1");
+    const viewed = spawnSync(o.program, ["f01", "--html", "line.html"], { cwd: dir });
+    assert.equal(viewed.status, 0, String(viewed.stderr));
+    const other = await browser.newPage();
+    await other.setViewport({ width: 800, height: 540, deviceScaleFactor: 1 });
+    await other.goto(pathToFileURL(path.join(dir, "line.html")).href, { waitUntil: "load" });
+    await other.click("[data-along=x]");
+    const texts = [];
+    for (const index of [1, 0, 2, 5]) {  // C2, C1, H3, H6
+      const at = await other.evaluate((index) => {
+        const svg = document.getElementById("view");
+        const circle = document.querySelector(`#scene .atom[data-index="${index}"] circle`);
+        const point = svg.createSVGPoint();
+        const r = Number(circle.getAttribute("r"));
+        for (const [u, v] of [[0, 0], [0.5, 0], [-0.5, 0], [0, 0.5], [0, -0.5]]) {
+          point.x = Number(circle.getAttribute("cx")) + u * r;
+          point.y = Number(circle.getAttribute("cy")) + v * r;
+          const p = point.matrixTransform(svg.getScreenCTM());
+          const top = document.elementFromPoint(p.x, p.y);
+          if (top && top.closest(".atom") && Number(top.closest(".atom").dataset.index) === index) return { x: p.x, y: p.y };
+        }
+        return null;
+      }, index);
+      assert.ok(at, "atom " + (index + 1) + " cannot be clicked");
+      await other.mouse.click(at.x, at.y);
+      texts.push(await other.$eval("#measure", (node) => node.textContent));
+    }
+    await other.close();
+    assert.equal(texts[2], "C2–C1–H3 " + angleOf(coordinates[1], coordinates[0], [0, 0, 1.86]).toFixed(2) + "°");
+    assert.equal(texts[2], "C2–C1–H3 180.00°");
+    assert.equal(texts[3], "C2–C1–H3–H6 undefined (dihedral)");
+  });
+
   await check("the README's screenshot: the page at 1100 × 760 with an angle measured", async () => {
     await tab.setViewport({ width: 1100, height: 760, deviceScaleFactor: 1, hasTouch: true });
     await home();
