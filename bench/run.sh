@@ -29,7 +29,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DMORVA_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target morvas -j2 >/dev/null
+cmake --build "$build" --target morvas morva-view -j2 >/dev/null
 "${CC:-cc}" -O2 -static -o "$build/floor" "$root/bench/floor.c" -lm
 
 morvas=$build/morvas
@@ -110,6 +110,15 @@ printf '%-26s %12s %12s %8s %s\n' "instructions (callgrind)" "$irA" "$irB" "$(ra
 printf '%-26s %12s %12s %8s %s\n' "peak RSS, KiB (median)" "$rssA" "$rssB" "$(ratio "$rssA" "$rssB")" "<= 1.30"
 printf '%-26s %12s %12s %8s %s\n' "wall, us (median of $runs)" "$wallA" "$wallB" "$(ratio "$wallA" "$wallB")" "within noise"
 echo "wall spread, us (min..max): morvas $minA..$maxA, floor $minB..$maxB"
+
+# What a reader of morva-view's page downloads or mails: the page of the same answers, as it
+# is and as a web server would send it compressed, beside the programs' own sizes.
+dir=$(fresh)
+(cd "$dir" && "$morvas" <"$answers" >stdout && "$build/morva-view" f01 --html page.html)
+pageRaw=$(wc -c <"$dir/page.html")
+pageGzip=$(gzip -9 -n -c "$dir/page.html" | wc -c)
+echo "page of morva-view --html: $pageRaw bytes, $pageGzip gzipped (gzip -9);" \
+  "programs: morvas $(wc -c <"$morvas") bytes, morva-view $(wc -c <"$build/morva-view") bytes"
 
 # System calls of one run, as strace counts them (its summary's total): with the dialogue
 # going to a file, as above, and to the null device, where every console record is written

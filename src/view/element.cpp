@@ -10,13 +10,14 @@ namespace {
 // Colours by family, as ball models have long painted them: white hydrogen, dark carbon,
 // blue nitrogen, red oxygen, green halogens, cyan noble gases, violet alkali metals, dark
 // green alkaline earths, and a soft pink for the many elements with no colour of their own.
+// The actinides, which this molecule's heavy atoms often are, each have a blue of their own,
+// from sky blue (Ac) to violet (Pu), so that U and Np in one molecule are told apart.
 constexpr std::uint32_t kOther = 0xE080D0;
 constexpr std::uint32_t kNoble = 0x50D0E0;
 constexpr std::uint32_t kAlkali = 0x8040C8;
 constexpr std::uint32_t kEarth = 0x3C8C10;
 constexpr std::uint32_t kTransition = 0xA8A8B8;
 constexpr std::uint32_t kRareEarth = 0x70E8C0;
-constexpr std::uint32_t kActinide = 0x3898E8;
 
 constexpr std::array<Element, kLastAtomicNumber> kElements{{
     {"H", 0.31, 0xF4F4F4},     {"He", 0.28, kNoble},      {"Li", 1.28, kAlkali},
@@ -48,9 +49,9 @@ constexpr std::array<Element, kLastAtomicNumber> kElements{{
     {"Au", 1.36, 0xF0C820},    {"Hg", 1.32, 0xB8B8D0},    {"Tl", 1.45, 0xA85850},
     {"Pb", 1.46, 0x585860},    {"Bi", 1.48, 0x9850B0},    {"Po", 1.40, 0xA86800},
     {"At", 1.50, 0x704F45},    {"Rn", 1.50, kNoble},      {"Fr", 2.60, kAlkali},
-    {"Ra", 2.21, kEarth},      {"Ac", 2.15, kActinide},   {"Th", 2.06, kActinide},
-    {"Pa", 2.00, kActinide},   {"U", 1.96, kActinide},    {"Np", 1.90, kActinide},
-    {"Pu", 1.87, kActinide},
+    {"Ra", 2.21, kEarth},      {"Ac", 2.15, 0x70B0F8},    {"Th", 2.06, 0x30C0F0},
+    {"Pa", 2.00, 0x20A0D8},    {"U", 1.96, 0x1878E8},     {"Np", 1.90, 0x5060D8},
+    {"Pu", 1.87, 0x8050D0},
 }};
 
 static_assert(kElements[5].symbol == "C" && kElements[93].symbol == "Pu");

@@ -8,10 +8,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "view/atom_table_markup.h"
 #include "view/ball_style.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
 #include "view/markup_text.h"
+#include "view/page_digests.h"
 #include "view/page_sources.h"
 
 namespace view {
@@ -129,11 +131,14 @@ std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector
   };
   const Field fields[] = {
       {"title", summary.formula + " from " + source},
+      {"styleDigest", std::string(page::kStyleSha256)},
+      {"scriptDigest", std::string(page::kScriptSha256)},
       {"style", std::string(page::kStyle)},
       {"gradients", ballGradients(atoms)},
       {"formula", formulaMarkup(summary.formula)},
       {"source", source},
       {"legend", legendMarkup(atoms, summary)},
+      {"atoms", atomTableRows(atoms)},
       {"molecule", moleculeData(atoms, summary, view)},
       {"script", std::string(page::kScript)},
   };

@@ -13,7 +13,10 @@ namespace view {
 /// nothing fetched. It draws the balls and sticks of the SVG picture as first seen from
 /// direction `view`, turns them under the pointer and the arrow keys, names an atom and its
 /// coordinates under the pointer, and gives the legend of the SVG picture with the closest
-/// pair of B atoms added, marked when they are closer than their covalent radii allow.
+/// pair of B atoms added, marked when they are closer than their covalent radii allow. The
+/// table of the eight atoms follows; the script measures, turns to the standard views and
+/// saves the view. Its policy lets nothing run but its own style and script, named by the
+/// digests computed when the program was built.
 std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view);
 
 }  // namespace view

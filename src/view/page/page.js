@@ -1,5 +1,8 @@
 // Draws the molecule of the page's data as balls and sticks, orthographically and back to
-// front, and turns it under the pointer (a trackball), the wheel and the arrow keys.
+// front, and turns it under the pointer (a trackball), the wheel, a pinch and the keys; measures
+// what the reader clicks and saves the view as a picture. Every drawing property is set as an
+// attribute, never by style markup, so that the page's policy can forbid inline style and a
+// saved picture looks as the page does.
 (function () {
   "use strict";
 
@@ -10,13 +13,28 @@
   const MIN_ZOOM = 0.25;
   const MAX_ZOOM = 8;
   const CLICK_SLOP = 4;         // pixels a press may wander and still count as a tap
+  const TRIAD = { x: 40, y: SIZE - 40, length: 26 };
+  const AXES = [
+    { name: "x", along: [1, 0, 0], colour: "#d03030" },
+    { name: "y", along: [0, 1, 0], colour: "#20a040" },
+    { name: "z", along: [0, 0, 1], colour: "#3060e0" },
+  ];
+  const MARK = "#f0a000";       // selected atoms and the path measured between them
 
   const data = JSON.parse(document.getElementById("molecule").textContent);
   const atoms = data.atoms.map((a) => ({ ...a, at: [a.x, a.y, a.z] }));
-  const svg = document.getElementById("view");
-  const scene = document.getElementById("scene");
-  const stage = document.getElementById("stage");
-  const tip = document.getElementById("tip");
+  // The B pairs closer than their radii allow: every one of them, or the single closest pair
+  // that pages of earlier versions name.
+  const contactPairs = data.contacts || (data.contact ? [data.contact] : []);
+  const byId = (id) => document.getElementById(id);
+  const svg = byId("view");
+  const scene = byId("scene");
+  const marks = byId("marks");
+  const triad = byId("triad");
+  const stage = byId("stage");
+  const tip = byId("tip");
+  const announce = byId("announce");
+  const measure = byId("measure");
 
   const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
@@ -26,14 +44,17 @@
   const length = (a) => Math.sqrt(dot(a, a));
   const unit = (a) => scaled(a, 1 / length(a));
 
-  // The first view is the SVG picture's: the molecule's axis upright unless looked along.
-  function initialBasis() {
-    const toward = unit(data.view);
+  // Looking along `toward` (which points at the reader), with the z axis upright unless it is
+  // the one looked along.
+  function basisToward(toward) {
+    toward = unit(toward);
     let reference = [0, 0, 1];
     if (Math.abs(dot(reference, toward)) > 0.999) reference = [0, 1, 0];
     const right = unit(cross(reference, toward));
     return { right, up: cross(toward, right), toward };
   }
+  // The first view is the SVG picture's.
+  const initialBasis = () => basisToward(data.view);
 
   // The molecule turns about its centre and always fits, whichever way it is turned.
   const centre = scaled(atoms.reduce((sum, a) => plus(sum, a.at), [0, 0, 0]), 1 / atoms.length);
@@ -42,6 +63,9 @@
 
   let basis = initialBasis();
   let zoom = 1;
+  let numbered = false;
+  let selected = [];    // atoms clicked for measuring, in click order
+  let focused = null;   // the atom Tab has stepped to
 
   function element(name, attributes, parent) {
     const node = document.createElementNS(SVG, name);
@@ -50,11 +74,14 @@
     return node;
   }
 
+  const atomName = (index) => atoms[index].symbol + (index + 1);
+
   // One group per ball, and one per half stick: each half takes the colour of its own atom.
   const balls = atoms.map((a, index) => {
     const group = element("g", { class: "atom", "data-index": index });
     const circle = element("circle", { fill: a.fill, stroke: a.outline, "stroke-width": 1 }, group);
-    const label = element("text", { fill: a.label }, group);
+    const label = element("text", { fill: a.label, "text-anchor": "middle", "dominant-baseline": "central",
+                                    "font-family": "DejaVu Sans, Arial, Helvetica, sans-serif" }, group);
     label.textContent = a.symbol;
     return { group, circle, label };
   });
@@ -67,7 +94,19 @@
       halves.push({ group, edge, core, near, far });
     }
   });
-  const contact = data.contact ? element("line", { id: "contact" }) : null;
+  const contacts = contactPairs.map(([i, j]) => ({
+    i, j, line: element("line", { class: "contact", "data-atoms": i + " " + j, stroke: "#d01010",
+                                  "stroke-width": 2, "stroke-dasharray": "6 4" }) }));
+  const axes = AXES.map((axis) => {
+    const group = element("g", { class: "axis", "data-axis": axis.name }, triad);
+    const line = element("line", { x1: TRIAD.x, y1: TRIAD.y, stroke: axis.colour, "stroke-width": 2,
+                                   "stroke-linecap": "round" }, group);
+    const label = element("text", { fill: axis.colour, "font-size": 12, "font-weight": "bold",
+                                    "text-anchor": "middle", "dominant-baseline": "central",
+                                    "font-family": "DejaVu Sans, Arial, Helvetica, sans-serif" }, group);
+    label.textContent = axis.name;
+    return { ...axis, group, line, label };
+  });
 
   function view(point) {
     const relative = minus(point, centre);
@@ -80,6 +119,13 @@
   }
 
   const fixed = (value) => value.toFixed(2);
+
+  function setLine(line, p, q) {
+    line.setAttribute("x1", fixed(p.x));
+    line.setAttribute("y1", fixed(p.y));
+    line.setAttribute("x2", fixed(q.x));
+    line.setAttribute("y2", fixed(q.y));
+  }
 
   function render() {
     const scale = fitScale * zoom;
@@ -94,6 +140,7 @@
       label.setAttribute("x", fixed(p.x));
       label.setAttribute("y", fixed(p.y));
       label.setAttribute("font-size", fixed(Math.max(9, 0.8 * r)));
+      label.textContent = numbered ? String(index + 1) : a.symbol;
       painted.push({ depth: p.depth, node: group });
     });
     const stick = Math.min(Math.max(2 * data.stickRadius * scale, 2), 14);
@@ -110,10 +157,7 @@
       const start = view(plus(a, scaled(unit(along), r)));
       const end = view(plus(a, scaled(along, 0.5)));
       for (const [line, width] of [[half.edge, stick + 2], [half.core, stick]]) {
-        line.setAttribute("x1", fixed(start.x));
-        line.setAttribute("y1", fixed(start.y));
-        line.setAttribute("x2", fixed(end.x));
-        line.setAttribute("y2", fixed(end.y));
+        setLine(line, start, end);
         line.setAttribute("stroke-width", fixed(width));
       }
       painted.push({ depth: view(plus(scaled(a, 0.75), scaled(atoms[half.far].at, 0.25))).depth,
@@ -121,16 +165,54 @@
     }
     painted.sort((p, q) => p.depth - q.depth);  // a stable sort: ties keep their order
     for (const item of painted) scene.appendChild(item.node);
-    if (contact) {
-      const [i, j] = data.contact;
-      const p = view(atoms[i].at), q = view(atoms[j].at);
-      contact.setAttribute("x1", fixed(p.x));
-      contact.setAttribute("y1", fixed(p.y));
-      contact.setAttribute("x2", fixed(q.x));
-      contact.setAttribute("y2", fixed(q.y));
-      scene.appendChild(contact);
+    for (const contact of contacts) {
+      setLine(contact.line, view(atoms[contact.i].at), view(atoms[contact.j].at));
+      scene.appendChild(contact.line);
     }
+    renderMarks();
+    renderTriad();
     if (shown !== null) placeTip();
+  }
+
+  // Rings round the atoms being measured, joined in click order, and a dashed ring round the
+  // atom Tab has reached.
+  function renderMarks() {
+    marks.replaceChildren();
+    const scale = fitScale * zoom;
+    const centres = selected.map((index) => view(atoms[index].at));
+    if (centres.length > 1)
+      element("polyline", { points: centres.map((p) => fixed(p.x) + "," + fixed(p.y)).join(" "),
+                            fill: "none", stroke: MARK, "stroke-width": 2 }, marks);
+    selected.forEach((index, k) => {
+      element("circle", { class: "selected", "data-index": index, cx: fixed(centres[k].x),
+                          cy: fixed(centres[k].y), r: fixed(atoms[index].radius * scale + 3),
+                          fill: "none", stroke: MARK, "stroke-width": 3 }, marks);
+    });
+    if (focused !== null) {
+      const p = view(atoms[focused].at);
+      element("circle", { class: "focused", "data-index": focused, cx: fixed(p.x), cy: fixed(p.y),
+                          r: fixed(atoms[focused].radius * scale + 6), fill: "none", stroke: "#3050f0",
+                          "stroke-width": 2, "stroke-dasharray": "4 3" }, marks);
+    }
+  }
+
+  // The axes of the file's coordinates as they now lie, drawn from one corner; an axis that
+  // points away from the reader is drawn first, so that the nearer ones cover it.
+  function renderTriad() {
+    const order = axes.map((axis) => ({ axis, depth: dot(axis.along, basis.toward) }))
+      .sort((p, q) => p.depth - q.depth);
+    for (const { axis } of order) {
+      const dx = dot(axis.along, basis.right) * TRIAD.length;
+      const dy = -dot(axis.along, basis.up) * TRIAD.length;
+      axis.line.setAttribute("x2", fixed(TRIAD.x + dx));
+      axis.line.setAttribute("y2", fixed(TRIAD.y + dy));
+      // The letter sits beyond the tip, or beside the corner when the axis points at the reader.
+      const far = Math.hypot(dx, dy);
+      const ux = far > 4 ? dx / far : 0.7, uy = far > 4 ? dy / far : -0.7;
+      axis.label.setAttribute("x", fixed(TRIAD.x + dx + ux * 9));
+      axis.label.setAttribute("y", fixed(TRIAD.y + dy + uy * 9));
+      triad.appendChild(axis.group);
+    }
   }
 
   // Turns the molecule by `angle` about `axis`, given in view space (x to the right, y up,
@@ -163,6 +245,7 @@
   // --- The atom under the pointer: element, NEQ class and coordinates. ---
 
   let shown = null;
+  const coordinate = (value) => value.toFixed(5);
 
   function showTip(index) {
     const a = atoms[index];
@@ -175,7 +258,7 @@
     ["x", "y", "z"].forEach((name, k) => {
       const row = document.createElement("div");
       row.className = "coordinates";
-      const value = a.at[k].toFixed(5);
+      const value = coordinate(a.at[k]);
       row.textContent = name + " " + " ".repeat(Math.max(0, 9 - value.length)) + value + " \u00c5";
       tip.append(row);
     });
@@ -213,6 +296,157 @@
     return group ? Number(group.dataset.index) : null;
   }
 
+  // --- Measuring: two atoms give a distance, three an angle, four a dihedral. ---
+
+  const degrees = (radians) => radians * 180 / Math.PI;
+  const HINT = measure.textContent;
+
+  // The angle at b between a and c, in degrees.
+  function angle(a, b, c) {
+    const u = minus(a, b), v = minus(c, b);
+    if (!(length(u) > 0 && length(v) > 0)) return NaN;
+    return degrees(Math.atan2(length(cross(u, v)), dot(u, v)));
+  }
+
+  // The torsion of a-b-c-d: the turn, seen along b to c, from a to d; clockwise is positive.
+  function dihedral(a, b, c, d) {
+    const b1 = minus(b, a), b2 = minus(c, b), b3 = minus(d, c);
+    const n1 = cross(b1, b2), n2 = cross(b2, b3);
+    if (!(length(n1) > 0 && length(n2) > 0)) return NaN;
+    const m = cross(n1, unit(b2));
+    return degrees(Math.atan2(dot(m, n2), dot(n1, n2)));
+  }
+
+  function measurement() {
+    const at = selected.map((index) => atoms[index].at);
+    const names = selected.map(atomName).join("\u2013");
+    if (at.length === 1) return names + ": click another atom to measure.";
+    if (at.length === 2) return names + " " + length(minus(at[0], at[1])).toFixed(3) + "\u00a0\u00c5";
+    // Atoms on one spot or on one line leave an angle or a dihedral without a value.
+    const text = (value) => (Number.isFinite(value) ? value.toFixed(2) + "\u00b0" : "undefined");
+    if (at.length === 3) return names + " " + text(angle(...at));
+    return names + " " + text(dihedral(...at)) + " (dihedral)";
+  }
+
+  // A fifth atom starts a new measurement; an atom clicked again leaves it.
+  function pick(index) {
+    if (selected.includes(index)) selected = selected.filter((other) => other !== index);
+    else selected = selected.length === 4 ? [index] : [...selected, index];
+    measure.textContent = selected.length ? measurement() : HINT;
+    renderMarks();
+  }
+
+  function clearMeasurement() {
+    selected = [];
+    measure.textContent = HINT;
+    renderMarks();
+  }
+
+  // --- Standard views, atom numbers, full screen. ---
+
+  const along = {
+    aa: () => minus(atoms[0].at, atoms[1].at),
+    x: () => [1, 0, 0],
+    y: () => [0, 1, 0],
+    z: () => [0, 0, 1],
+  };
+  byId("along-aa").textContent = atoms[0].symbol + "\u2013" + atoms[1].symbol;
+  for (const button of document.querySelectorAll("[data-along]")) {
+    button.addEventListener("click", () => {
+      const toward = along[button.dataset.along]();
+      if (!(length(toward) > 0)) return;
+      basis = basisToward(toward);
+      hideTip();
+      render();
+    });
+  }
+
+  const numbers = byId("numbers");
+  numbers.addEventListener("click", () => {
+    numbered = !numbered;
+    numbers.setAttribute("aria-pressed", String(numbered));
+    render();
+  });
+
+  const fullscreen = byId("fullscreen");
+  if (!document.fullscreenEnabled) fullscreen.hidden = true;
+  fullscreen.addEventListener("click", () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else stage.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener("fullscreenchange", () => {
+    fullscreen.textContent = document.fullscreenElement ? "Leave full screen" : "Fullscreen";
+    if (shown !== null) placeTip();
+  });
+
+  // --- Saving the view: the drawing as it stands, made into a file by the page itself. ---
+
+  const baseName = (byId("formula").textContent || "molecule").replace(/[^A-Za-z0-9]/g, "");
+
+  function pictureText() {
+    const copy = svg.cloneNode(true);
+    for (const name of ["tabindex", "aria-describedby", "id"]) copy.removeAttribute(name);
+    copy.setAttribute("xmlns", SVG);
+    copy.setAttribute("width", SIZE);
+    copy.setAttribute("height", SIZE);
+    // The backdrop takes its colour from the page's style, light or dark; the file keeps it.
+    copy.querySelector("#backdrop").setAttribute("fill", getComputedStyle(byId("backdrop")).fill);
+    copy.querySelector("#marks").remove();
+    return '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(copy) + "\n";
+  }
+
+  function download(blob, name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  byId("save-svg").addEventListener("click", () => {
+    download(new Blob([pictureText()], { type: "image/svg+xml" }), baseName + ".svg");
+  });
+
+  byId("save-png").addEventListener("click", () => {
+    const source = URL.createObjectURL(new Blob([pictureText()], { type: "image/svg+xml" }));
+    const image = new Image();
+    image.onload = () => {
+      // Twice the drawing's size, so that the picture stays sharp on a printed page.
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 2 * SIZE;
+      canvas.getContext("2d").drawImage(image, 0, 0, canvas.width, canvas.height);
+      URL.revokeObjectURL(source);
+      canvas.toBlob((png) => download(png, baseName + ".png"), "image/png");
+    };
+    image.src = source;
+  });
+
+  // --- Keyboard focus on the atoms: Tab steps through them in file order. ---
+
+  function describe(index) {
+    const a = atoms[index];
+    return "Atom " + (index + 1) + ", " + a.symbol + ", NEQ " + a.neq + ": " +
+      ["x", "y", "z"].map((name, k) => name + " " + coordinate(a.at[k]) + " \u00c5").join(", ");
+  }
+
+  function focusAtom(index) {
+    focused = index;
+    if (index === null) {
+      hideTip();
+      announce.textContent = "";
+    } else {
+      showTip(index);
+      announce.textContent = describe(index);
+    }
+    renderMarks();
+  }
+
+  svg.addEventListener("blur", () => {
+    if (focused !== null) focusAtom(null);
+  });
+
   // --- Pointer, wheel and keys. ---
 
   // The pointer's place on a sphere over the drawing that blends into a hyperbolic sheet
@@ -227,17 +461,39 @@
   }
 
   let drag = null;
+  // Every finger or button down on the drawing; two of them pinch.
+  const pointers = new Map();
+  let pinch = null;
+  const spread = () => {
+    const [p, q] = [...pointers.values()];
+    return Math.hypot(p.x - q.x, p.y - q.y);
+  };
 
   svg.addEventListener("pointerdown", (event) => {
-    if (event.button !== 0 || drag) return;
-    drag = { id: event.pointerId, last: onSphere(event), x: event.clientX, y: event.clientY,
-             moved: false, atom: atomAt(event.target) };
+    if (event.button !== 0) return;
+    pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
     svg.setPointerCapture(event.pointerId);
     svg.focus({ preventScroll: true });
     event.preventDefault();
+    if (pointers.size === 2) {
+      // A second finger turns the drag into a pinch; the first finger's tap is forgotten.
+      drag = null;
+      svg.classList.remove("turning");
+      hideTip();
+      pinch = { spread: Math.max(spread(), 1), zoom };
+      return;
+    }
+    if (pointers.size > 2 || pinch || drag) return;
+    drag = { id: event.pointerId, last: onSphere(event), x: event.clientX, y: event.clientY,
+             moved: false, atom: atomAt(event.target) };
   });
 
   svg.addEventListener("pointermove", (event) => {
+    if (pointers.has(event.pointerId)) pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    if (pinch) {
+      if (pointers.size >= 2) setZoom(pinch.zoom * spread() / pinch.spread);
+      return;
+    }
     if (drag && event.pointerId === drag.id) {
       if (!drag.moved && Math.hypot(event.clientX - drag.x, event.clientY - drag.y) < CLICK_SLOP) return;
       if (!drag.moved) {
@@ -258,11 +514,21 @@
   });
 
   function endDrag(event) {
+    pointers.delete(event.pointerId);
+    if (pinch) {
+      if (pointers.size === 0) pinch = null;
+      return;
+    }
     if (!drag || event.pointerId !== drag.id) return;
-    // A press that did not move is a tap: it shows the atom under it, or hides what is shown.
+    // A press that did not move is a tap: on an atom it shows the atom and adds it to the
+    // measurement, beside the atoms it hides what is shown.
     if (!drag.moved && event.type === "pointerup") {
-      if (drag.atom === null) hideTip();
-      else showTip(drag.atom);
+      if (drag.atom === null) {
+        hideTip();
+      } else {
+        showTip(drag.atom);
+        pick(drag.atom);
+      }
     }
     svg.classList.remove("turning");
     drag = null;
@@ -270,7 +536,7 @@
   svg.addEventListener("pointerup", endDrag);
   svg.addEventListener("pointercancel", endDrag);
   svg.addEventListener("pointerleave", (event) => {
-    if (!drag && event.pointerType === "mouse") hideTip();
+    if (!drag && event.pointerType === "mouse" && focused === null) hideTip();
   });
 
   svg.addEventListener("wheel", (event) => {
@@ -286,6 +552,17 @@
 
   document.addEventListener("keydown", (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
+    // Tab on the drawing visits the eight atoms before it moves on; Shift-Tab goes back.
+    if (event.key === "Tab" && document.activeElement === svg) {
+      const next = focused === null ? (event.shiftKey ? null : 0) : focused + (event.shiftKey ? -1 : 1);
+      if (next === null || next < 0 || next >= atoms.length) {
+        focusAtom(null);
+        return;
+      }
+      focusAtom(next);
+      event.preventDefault();
+      return;
+    }
     const turns = {
       ArrowLeft: [[0, 1, 0], -KEY_STEP],
       ArrowRight: [[0, 1, 0], KEY_STEP],
@@ -294,9 +571,12 @@
     };
     if (Object.hasOwn(turns, event.key)) turn(...turns[event.key]);
     else if (event.key === "+" || event.key === "=") setZoom(zoom * 1.25);
-    else if (event.key === "-") setZoom(zoom / 1.25);
+    else if (event.key === "-" || event.key === "\u2212") setZoom(zoom / 1.25);
     else if (event.key === "0" || event.key === "Home") reset();
-    else return;
+    else if (event.key === "Escape") {
+      clearMeasurement();
+      if (focused === null) hideTip();
+    } else return;
     event.preventDefault();
   });
 
