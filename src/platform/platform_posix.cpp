@@ -669,3 +669,30 @@ void useBinaryStandardStreams() {}
 [[noreturn]] void exitProcess(int status) { _exit(status); }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+OpenResult createFile(const std::string& path) {
+  OpenResult result = openFile(path, Access::ReadWrite);
+  if (result.error) return result;
+  struct stat info {};
+  Error error;
+  if (fstat(toDescriptor(result.handle), &info) != 0) {
+    error = Error{errno};
+  } else if (S_ISREG(info.st_mode)) {
+    error = truncateAt(result.handle, 0);
+  }
+  if (error) {
+    closeFile(result.handle);
+    return {kInvalidHandle, error};
+  }
+  return result;
+}
+
+}  // namespace platform

@@ -478,7 +478,7 @@ TEST_F(ViewProgram, RendererDrawsTheEthanePicture) {
   ASSERT_FALSE(png.empty());
   Image image = decodePng(png);
   EXPECT_EQ(image.width, 480u);
-  EXPECT_EQ(image.height, 480u);
+  EXPECT_EQ(image.height, 532u);  // the picture and five legend rows below it
 
   std::set<std::array<std::uint8_t, 4>> colours(image.pixels.begin(), image.pixels.end());
   EXPECT_GT(colours.size(), 16u) << "shaded balls give many colours";
