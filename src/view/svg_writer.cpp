@@ -45,6 +45,21 @@ Projection projection(Vector3 view) {
   return p;
 }
 
+/// A sentence of the legend as rows that fit the picture's width: broken after its first comma,
+/// the rest indented. The longest sentences (a warning, a count of contacts) are about 85
+/// characters, twice what a row of the picture holds.
+struct LegendRow {
+  std::string text;
+  bool wrong = false;     ///< red
+  bool indented = false;  ///< the rest of a sentence
+};
+
+void addSentence(std::vector<LegendRow>& rows, const std::string& sentence, bool wrong) {
+  std::size_t comma = sentence.find(", ");
+  rows.push_back({sentence.substr(0, comma == std::string::npos ? comma : comma + 1), wrong});
+  if (comma != std::string::npos) rows.push_back({sentence.substr(comma + 2), wrong, true});
+}
+
 /// One thing to paint: a ball, or the half of a stick that belongs to one ball.
 struct Primitive {
   double depth;
@@ -90,10 +105,22 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
                    [](const Primitive& a, const Primitive& b) { return a.depth < b.depth; });
 
   MoleculeSummary summary = summarize(atoms);
-  std::vector<BondWarning> warnings = implausibleBonds(atoms);
-  // Below the picture: five rows of lengths and angles, the closest B atoms, one row per warning.
-  int height = static_cast<int>(kPictureHeight + kLegendTop + (5 + warnings.size()) * kLegendLine +
-                                kLegendBottom);
+  const std::string dash = "\xE2\x80\x93", angstrom = " \xC3\x85";
+  // Below the lengths and angles, across the whole width: the closest B atoms and the warnings,
+  // red when something is wrong.
+  std::vector<LegendRow> notes;
+  const auto [i, j] = summary.closestBB;
+  std::string closest = closestText(atoms, summary, angstrom);
+  if (summary.tooCloseBB) {
+    addSentence(notes, closest, true);
+  } else {
+    notes.push_back({"closest " + atomChain(atoms, {i, j}, kNotBonded) + "  " + closest});
+  }
+  for (const BondWarning& warning : implausibleBonds(atoms))
+    addSentence(notes, "warning: " + warningText(warning, dash, angstrom), true);
+  int height =
+      static_cast<int>(kPictureHeight + kLegendTop +
+                       static_cast<double>(5 + notes.size() - 1) * kLegendLine + kLegendBottom);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   std::string size = std::to_string(kSvgWidth) + "\" height=\"" + std::to_string(height);
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" viewBox=\"0 0 " +
@@ -146,7 +173,6 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
     svg += "</g>\n";
   }
 
-  const std::string dash = "\xE2\x80\x93", angstrom = " \xC3\x85";
   double top = kPictureHeight + 4;
   auto text = [&](double x, double y, const std::string& attributes, const std::string& content) {
     svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + attributes + ">" + content +
@@ -171,14 +197,10 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
     text(column, y, " font-size=\"14\"", term + "  " + value);
     y += kLegendLine;
   }
-  const auto [i, j] = summary.closestBB;
-  text(kMargin, y, summary.tooCloseBB ? " font-size=\"13\" fill=\"#d01010\"" : " font-size=\"13\"",
-       "closest " + atomChain(atoms, {i, j}, kNotBonded) + "  " +
-           closestText(atoms, summary, angstrom));
-  for (const BondWarning& warning : warnings) {
+  for (const LegendRow& note : notes) {
+    text(kMargin + (note.indented ? 16 : 0), y,
+         note.wrong ? " font-size=\"13\" fill=\"#d01010\"" : " font-size=\"13\"", note.text);
     y += kLegendLine;
-    text(kMargin, y, " font-size=\"13\" fill=\"#d01010\"",
-         "warning: " + warningText(warning, dash, angstrom));
   }
   svg += "</g>\n</svg>\n";
   return svg;

@@ -297,8 +297,11 @@ TEST(Legends, CountAndMarkEveryCloseBPair) {
   EXPECT_NE(html.find("\"contacts\": [[2, 3], [2, 4], [3, 4], [5, 6], [5, 7], [6, 7]]}"),
             std::string::npos);
   std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
-  EXPECT_NE(svg.find(contacts + " \xC3\x85, under the 3.800 \xC3\x85 radii sum</text>"),
-            std::string::npos);
+  // The sentence is broken after its comma to fit the picture's width.
+  EXPECT_NE(
+      svg.find(contacts + " \xC3\x85,</text>\n<text x=\"40.00\" y=\"538.00\" font-size=\"13\" "
+                          "fill=\"#d01010\">under the 3.800 \xC3\x85 radii sum</text>"),
+      std::string::npos);
   std::size_t group =
       svg.find("<g stroke=\"#d01010\" stroke-width=\"2\" stroke-dasharray=\"6 4\">");
   ASSERT_NE(group, std::string::npos);
@@ -366,13 +369,17 @@ TEST(Legends, ShowTheWarningsAndTheNewAngles) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane-swapped.f01")).atoms;
   const std::string dash = "\xE2\x80\x93";
   std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
-  EXPECT_NE(svg.find("fill=\"#d01010\">warning: C" + dash +
-                     "C bond is 1.090 \xC3\x85, far shorter than "
-                     "the 1.520 \xC3\x85 its covalent radii give</text>"),
+  // Each warning in red on two rows, broken after its comma, the second indented.
+  EXPECT_NE(svg.find("<text x=\"24.00\" y=\"538.00\" font-size=\"13\" fill=\"#d01010\">warning: C" +
+                     dash +
+                     "C bond is 1.090 \xC3\x85,</text>\n<text x=\"40.00\" y=\"558.00\" "
+                     "font-size=\"13\" fill=\"#d01010\">far shorter than the 1.520 \xC3\x85 its "
+                     "covalent radii give</text>"),
             std::string::npos);
-  EXPECT_NE(svg.find(">warning: 6 C" + dash + "H bonds are 1.540 \xC3\x85"), std::string::npos);
-  // Two warning rows make the picture two rows taller than one without.
-  EXPECT_NE(svg.find("height=\"572\" viewBox=\"0 0 480 572\""), std::string::npos);
+  EXPECT_NE(svg.find(">warning: 6 C" + dash + "H bonds are 1.540 \xC3\x85,</text>"),
+            std::string::npos);
+  // Two warnings make the picture four rows taller than ethane's 532 pixels.
+  EXPECT_NE(svg.find("height=\"612\" viewBox=\"0 0 480 612\""), std::string::npos);
   std::string html = view::htmlText(atoms, "f01", view::kDefaultView);
   EXPECT_NE(html.find("<dt>warning</dt><dd class=\"close\">6 C" + dash +
                       "H bonds are 1.540&#160;\xC3\x85, far longer than the 1.070&#160;\xC3\x85 "
