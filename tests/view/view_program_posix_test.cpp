@@ -180,9 +180,10 @@ TEST_F(ViewProgram, WritesTheGoldenFiles) {
   EXPECT_EQ(view("").out.substr(0, 17), "8\nC2H6 from f01; ");
   EXPECT_EQ(shell("cat f01 | " + program() + " -").out.substr(0, 28),
             "8\nC2H6 from standard input; ");
-  // A pipe named as the output takes the file as it is; it cannot be emptied first.
-  RunResult piped =
-      shell("mkfifo p && { cat p >piped.svg & } && " + program() + " ethane.f01 --svg p && wait");
+  // A pipe named as the output takes the file as it is; it cannot be emptied first. The reader
+  // is given up after a minute, a guard against a hang should the text never come.
+  RunResult piped = shell("mkfifo p && { timeout 60 cat p >piped.svg & } && " + program() +
+                          " ethane.f01 --svg p && wait");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(readFile(dir_ / "piped.svg"), readFile(fixturePath("ethane.svg")));
 }
