@@ -158,3 +158,20 @@ void useBinaryStandardStreams();
 [[noreturn]] void exitProcess(int status);
 
 }  // namespace platform
+
+// What morva-view needs beyond the programs: its command line, and whole files written anew.
+#include <vector>
+
+namespace platform {
+
+/// The arguments after the program's name, as UTF-8: on POSIX argv as given; on Windows the
+/// wide command line converted, since argv there holds the ANSI code page's lossy copy, in which
+/// a name outside the code page turns into another name. Nothing when an argument does not
+/// convert without loss (an unpaired surrogate).
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv);
+
+/// Opens `path` for writing a file anew: as openFile with ReadWrite (created when missing, held
+/// exclusively), then emptied when it is a regular file. A device or a pipe is taken as it is.
+OpenResult createFile(const std::string& path);
+
+}  // namespace platform

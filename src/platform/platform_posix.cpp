@@ -669,3 +669,43 @@ void useBinaryStandardStreams() {}
 [[noreturn]] void exitProcess(int status) { _exit(status); }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+OpenResult createFile(const std::string& path) {
+  // Write-only, unlike openFile's read-write: a named pipe opened for both directions would
+  // take the text into its buffer with no reader yet, and lose it when closed.
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) return {kInvalidHandle, Error{errno == EISDIR ? EACCES : errno}};
+  fd = aboveStandardDescriptors(fd);
+  if (fd == -1) return {kInvalidHandle, Error{errno}};
+  struct stat info {};
+  Error error;
+  if (fstat(fd, &info) != 0) {
+    error = Error{errno};
+  } else if (S_ISREG(info.st_mode)) {
+    // The same exclusive hold as openFile's, so a program writing the file meanwhile is
+    // refused rather than interleaved; the file is emptied only once it is held.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP &&
+        errno != EINVAL)
+      error = Error{errno == EWOULDBLOCK || errno == EINTR ? EACCES : errno};
+    else
+      error = truncateAt(fd, 0);
+  }
+  if (error) {
+    close(fd);
+    return {kInvalidHandle, error};
+  }
+  return {fd, {}};
+}
+
+}  // namespace platform

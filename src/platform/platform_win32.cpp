@@ -907,3 +907,50 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
 }
 
 }  // namespace platform
+
+#include <shellapi.h>
+
+namespace platform {
+
+std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::nullopt;
+  std::optional<std::vector<std::string>> arguments(std::in_place);
+  for (int i = 1; i < count && arguments; ++i) {
+    const std::wstring_view text(wide[i]);
+    if (text.empty()) {
+      arguments->emplace_back();
+      continue;
+    }
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    // WC_ERR_INVALID_CHARS refuses an unpaired surrogate instead of writing U+FFFD for it,
+    // which would name another file.
+    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size,
+                                           nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+      arguments.reset();
+      break;
+    }
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, utf8.data(), length,
+                        nullptr, nullptr);
+    arguments->push_back(std::move(utf8));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+OpenResult createFile(const std::string& path) {
+  OpenResult result = openFile(path, Access::ReadWrite);
+  if (result.error) return result;
+  if (GetFileType(toNative(result.handle)) == FILE_TYPE_DISK) {
+    if (Error error = truncateAt(result.handle, 0)) {
+      closeFile(result.handle);
+      return {kInvalidHandle, error};
+    }
+  }
+  return result;
+}
+
+}  // namespace platform

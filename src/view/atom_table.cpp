@@ -8,6 +8,7 @@
 
 #include "geometry/f01_layout.h"
 #include "view/element.h"
+#include "view/message_text.h"
 
 namespace view {
 namespace {
@@ -76,7 +77,7 @@ std::optional<std::string> fieldProblem(std::string_view text, std::size_t recor
 }
 
 std::string malformed(std::size_t record, const Field& field, std::string_view text) {
-  return where(record, field) + "the " + std::string(field.name) + " \"" + std::string(text) +
+  return where(record, field) + "the " + std::string(field.name) + " \"" + messageText(text) +
          "\" is not a number";
 }
 
@@ -135,6 +136,8 @@ bool isSeparator(std::string_view record) {
 
 AtomTableResult readAtomTable(std::string_view text) {
   AtomTableResult result;
+  // Editors on Windows may begin a UTF-8 file with a byte-order mark; it is no part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string_view> records = splitRecords(text);
   if (records.empty()) {
     result.error = "the file is empty, not an \"f01\" atom table";

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "view/message_text.h"
 #include "view/svg_writer.h"
 
 namespace view {
@@ -45,7 +46,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
     }
     if (optionsEnded || arg == kStandardStream || !arg.starts_with("-")) {
       if (haveInput) {
-        result.error = "more than one input file: \"" + std::string(arg) + "\"";
+        result.error = "more than one input file: \"" + messageText(arg) + "\"";
         return result;
       }
       result.options.input = std::string(arg);
@@ -60,9 +61,13 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
       result.options.version = true;
       continue;
     }
+    if (arg == "--strict") {
+      result.options.strict = true;
+      continue;
+    }
     std::string_view name = arg.substr(0, arg.find('='));
     if (name != "--xyz" && name != "--svg" && name != "--html" && name != "--view") {
-      result.error = "unknown option \"" + std::string(arg) + "\"";
+      result.error = "unknown option \"" + messageText(arg) + "\"";
       return result;
     }
     std::string_view value;
@@ -88,7 +93,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
       result.options.view = *view;
     } else {
       result.error =
-          "--view needs three numbers x,y,z, not all zero, got \"" + std::string(value) + "\"";
+          "--view needs three numbers x,y,z, not all zero, got \"" + messageText(value) + "\"";
       return result;
     }
   }
@@ -97,6 +102,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
 
 std::string usageText() {
   return "Usage: morva-view [FILE] [--xyz OUT] [--svg OUT] [--html OUT] [--view x,y,z]\n"
+         "                  [--strict]\n"
          "Reads the atom table of an \"f01\" file (FILE, default f01; - for standard input)\n"
          "and writes the molecule as XYZ, as an SVG ball-and-stick picture and as a web page\n"
          "in which it can be turned by hand.\n"
@@ -108,11 +114,16 @@ std::string usageText() {
          "  --view x,y,z   look from this direction towards the molecule\n"
          "                 (default 0.5,0.36,0.85: a little off the A-A axis);\n"
          "                 the page opens with this view\n"
+         "  --strict       end with status 3 when a bond length is implausible\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
          "With none of --xyz, --svg and --html the XYZ goes to standard output.\n"
-         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or input.\n";
+         "A bond far shorter or longer than the covalent radii of its atoms allow is\n"
+         "named in a warning on standard error and in the legends; the files are\n"
+         "written all the same.\n"
+         "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or input,\n"
+         "3 (only with --strict) done, but a bond length is implausible.\n";
 }
 
 std::string versionText() { return "morva-view " MORVA_VERSION "\n"; }

@@ -1,4 +1,9 @@
 // Element symbols, single-bond covalent radii and ball colours for atomic numbers 1 to 94.
+//
+// The radii are those of B. Cordero et al., "Covalent radii revisited", Dalton Transactions
+// 2008, 2832-2838 (Z 1 to 96, from over 228,000 measured bond lengths): sp3 carbon, and the
+// low-spin radius where a transition metal has two. One table serves both checks that use
+// radii, the lengths of the bonds and the B atoms that come too close.
 #include "view/element.h"
 
 #include <array>

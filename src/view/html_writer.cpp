@@ -10,8 +10,10 @@
 
 #include "view/atom_table_markup.h"
 #include "view/ball_style.h"
+#include "view/bond_check.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
+#include "view/legend_text.h"
 #include "view/markup_text.h"
 #include "view/page_digests.h"
 #include "view/page_sources.h"
@@ -19,10 +21,8 @@
 namespace view {
 namespace {
 
-constexpr char kDash[] = "\xE2\x80\x93";              // en dash
-constexpr char kDots[] = "\xC2\xB7\xC2\xB7\xC2\xB7";  // three middle dots: not bonded
-constexpr char kAngstrom[] = "&#160;\xC3\x85";        // no line break before the unit
-constexpr char kDegree[] = "\xC2\xB0";
+constexpr char kDash[] = "\xE2\x80\x93";        // en dash
+constexpr char kAngstrom[] = "&#160;\xC3\x85";  // no line break before the unit
 
 /// The formula with its counts lowered: C<sub>2</sub>H<sub>6</sub>.
 std::string formulaMarkup(const std::string& formula) {
@@ -41,22 +41,21 @@ std::string formulaMarkup(const std::string& formula) {
 }
 
 std::string legendMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary) {
-  std::string a(element(atoms[0].atomicNumber).symbol);
-  std::string b(element(atoms[2].atomicNumber).symbol);
   auto entry = [](const std::string& term, const std::string& value, const char* attributes) {
     return "<dt>" + term + "</dt><dd" + attributes + ">" + value + "</dd>\n";
   };
-  std::string angle = std::isnan(summary.angleAAB) ? std::string("undefined")
-                                                   : fixedText(summary.angleAAB, 2) + kDegree;
-  std::string legend = entry(a + kDash + a, fixedText(summary.distanceAA, 3) + kAngstrom, "") +
-                       entry(a + kDash + b, fixedText(summary.distanceAB, 3) + kAngstrom, "") +
-                       entry(a + kDash + a + kDash + b, angle, "");
-  std::string closest = fixedText(summary.distanceBB, 3) + kAngstrom;
-  if (summary.tooCloseBB)
-    closest += ", closer than " + fixedText(summary.contactBB, 2) + kAngstrom +
-               ", the sum of their covalent radii";
-  legend += entry("closest " + b + kDots + b, closest,
+  std::string legend =
+      entry(atomChain(atoms, {0, 1}, kDash), fixedText(summary.distanceAA, 3) + kAngstrom, "") +
+      entry(atomChain(atoms, {0, 2}, kDash), fixedText(summary.distanceAB, 3) + kAngstrom, "") +
+      entry(atomChain(atoms, {1, 0, 2}, kDash), degreesText(summary.angleAAB), "") +
+      entry(atomChain(atoms, {2, 0, 3}, kDash), degreesText(summary.angleBAB), "") +
+      entry(atomChain(atoms, {2, 0, 1, 5}, kDash), degreesText(summary.dihedralBAAB), "");
+  const auto [i, j] = summary.closestBB;
+  legend += entry("closest " + atomChain(atoms, {i, j}, kNotBonded),
+                  closestText(atoms, summary, kAngstrom),
                   summary.tooCloseBB ? " class=\"close\" id=\"closest\"" : " id=\"closest\"");
+  for (const BondWarning& warning : implausibleBonds(atoms))
+    legend += entry("warning", warningText(warning, kDash, kAngstrom), " class=\"close\"");
   return legend;
 }
 
@@ -106,12 +105,12 @@ std::string moleculeData(const ViewAtoms& atoms, const MoleculeSummary& summary,
   first = true;
   field("stickRadius", fixedText(kStickRadius, 4), false);
   field("view", list({fixedText(view.x, 6), fixedText(view.y, 6), fixedText(view.z, 6)}), false);
-  // The pair of B atoms to join with a warning line, when they come too close.
-  field("contact",
-        summary.tooCloseBB
-            ? list({std::to_string(summary.closestBB[0]), std::to_string(summary.closestBB[1])})
-            : std::string("null"),
-        false);
+  // Every pair of B atoms to join with a warning line: those that come too close.
+  std::string contacts = "[";
+  for (const Contact& contact : summary.contacts)
+    contacts.append(contacts.size() > 1 ? ", " : "")
+        .append(list({std::to_string(contact.pair[0]), std::to_string(contact.pair[1])}));
+  field("contacts", contacts.append("]"), false);
   data.append("}\n");
   return data;
 }

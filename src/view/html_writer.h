@@ -12,11 +12,12 @@ namespace view {
 /// A page that needs nothing but itself: markup, style, script and the atoms all inline, and
 /// nothing fetched. It draws the balls and sticks of the SVG picture as first seen from
 /// direction `view`, turns them under the pointer and the arrow keys, names an atom and its
-/// coordinates under the pointer, and gives the legend of the SVG picture with the closest
-/// pair of B atoms added, marked when they are closer than their covalent radii allow. The
+/// coordinates under the pointer, and gives the legend of the SVG picture: lengths, angles,
+/// the closest B atoms (every pair closer than their covalent radii allow is counted there
+/// and listed in the data as "contacts") and a warning for each implausible bond length. The
 /// table of the eight atoms follows; the script measures, turns to the standard views and
 /// saves the view. Its policy lets nothing run but its own style and script, named by the
-/// digests computed when the program was built.
+/// digests computed when the program was built. `sourceName` is shown as it is given.
 std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view);
 
 }  // namespace view

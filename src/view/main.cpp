@@ -1,17 +1,19 @@
 // morva-view: the molecule of an "f01" table as XYZ text, as an SVG picture and as a web page.
-#include <cerrno>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+//
+// Files and the standard streams go through the platform layer, as in the programs: names reach
+// the system as UTF-8 (wide characters on Windows, so a name outside the code page is never
+// turned into another name), and a write to a closed pipe or beyond the file-size limit comes
+// back as a failed write to report rather than a death by signal.
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 #include "view/atom_table.h"
+#include "view/bond_check.h"
 #include "view/command_line.h"
 #include "view/html_writer.h"
+#include "view/message_text.h"
 #include "view/svg_writer.h"
 #include "view/xyz_writer.h"
 
@@ -20,48 +22,72 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitImplausible = 3;
 
 // A real table is under a kilobyte; the cap keeps a wrong argument such as /dev/zero from
 // being read without end.
 constexpr std::size_t kMaxInputBytes = 64 * 1024;
 
+/// All of `text`, or the reason it could not all be written.
+std::string writeAll(platform::Handle handle, std::string_view text) {
+  while (!text.empty()) {
+    platform::IoResult result = platform::writeBytes(handle, text.data(), text.size());
+    if (result.error) return platform::errorText(result.error);
+    // A write that takes nothing without saying why would be asked again for ever.
+    if (result.count == 0) return "nothing more could be written";
+    text.remove_prefix(result.count);
+  }
+  return {};
+}
+
+/// A line on standard error; nowhere to report it if that fails too.
+void say(const std::string& line) {
+  writeAll(platform::stdHandle(platform::StdStream::Error), "morva-view: " + line + "\n");
+}
+
 int fail(int status, const std::string& message) {
-  std::cerr << "morva-view: " << message << '\n';
+  say(message);
   return status;
 }
 
-/// The reason behind the last failed library call, with a fallback when it left none.
-std::string reasonText(int error, const char* fallback) {
-  return error != 0 ? std::generic_category().message(error) : std::string(fallback);
+std::string quoted(std::string_view path) {
+  std::string text = view::messageText(path);
+  text.insert(text.begin(), '"');
+  return text += '"';
 }
 
 /// The file's bytes, or an error message.
 bool readInput(const std::string& path, std::string& text, std::string& error) {
-  std::istream* in = &std::cin;
-  std::ifstream file;
-  if (path != view::kStandardStream) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-      error = "cannot read \"" + path + "\": it is a directory";
+  platform::Handle handle = platform::stdHandle(platform::StdStream::Input);
+  bool named = path != view::kStandardStream;
+  if (named) {
+    if (platform::inspectPath(path).isDirectory) {
+      error = "cannot read " + quoted(path) + ": it is a directory";
       return false;
     }
-    errno = 0;
-    file.open(path, std::ios::binary);
-    if (!file) {
-      error = "cannot open \"" + path + "\": " + reasonText(errno, "cannot be opened");
+    platform::OpenResult file = platform::openFile(path, platform::Access::ReadOnly);
+    if (file.error) {
+      error = "cannot open " + quoted(path) + ": " + platform::errorText(file.error);
       return false;
     }
-    in = &file;
+    handle = file.handle;
   }
   std::vector<char> buffer(kMaxInputBytes + 1);
-  in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  if (in->bad()) {
-    error = "cannot read \"" + path + "\": " + reasonText(errno, "read failed");
-    return false;
+  std::size_t count = 0;
+  for (;;) {
+    platform::IoResult result =
+        platform::readBytes(handle, buffer.data() + count, buffer.size() - count);
+    if (result.error && !platform::isBrokenPipe(result.error)) {
+      error = "cannot read " + quoted(path) + ": " + platform::errorText(result.error);
+      break;
+    }
+    count += result.count;
+    if (result.count == 0 || count == buffer.size()) break;
   }
-  auto count = static_cast<std::size_t>(in->gcount());
+  if (named) platform::closeFile(handle);
+  if (!error.empty()) return false;
   if (count > kMaxInputBytes) {
-    error = "\"" + path + "\" is not an \"f01\" atom table: it is larger than " +
+    error = quoted(path) + " is not an \"f01\" atom table: it is larger than " +
             std::to_string(kMaxInputBytes) + " bytes";
     return false;
   }
@@ -72,56 +98,61 @@ bool readInput(const std::string& path, std::string& text, std::string& error) {
 /// Writes `text` to `path`, or to standard output for "-"; an error message on failure.
 std::string writeOutput(const std::string& path, const std::string& text) {
   if (path == view::kStandardStream) {
-    errno = 0;
-    std::cout << text << std::flush;
-    return std::cout ? std::string()
-                     : "cannot write to standard output: " + reasonText(errno, "write failed");
+    std::string reason = writeAll(platform::stdHandle(platform::StdStream::Output), text);
+    return reason.empty() ? reason : "cannot write to standard output: " + reason;
   }
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot create \"" + path + "\": " + reasonText(errno, "cannot be opened");
-  out << text;
-  out.flush();
-  // A full disk shows only when the buffer goes out, so the close is checked as well.
-  if (out) out.close();
-  if (!out) return "cannot write \"" + path + "\": " + reasonText(errno, "write failed");
-  return {};
+  if (platform::inspectPath(path).isDirectory)
+    return "cannot create " + quoted(path) + ": it is a directory";
+  platform::OpenResult file = platform::createFile(path);
+  if (file.error) return "cannot create " + quoted(path) + ": " + platform::errorText(file.error);
+  std::string reason = writeAll(file.handle, text);
+  // A full disk may show only when the file is closed, so the close is checked as well.
+  platform::Error closed = platform::closeFile(file.handle);
+  if (reason.empty() && closed) reason = platform::errorText(closed);
+  return reason.empty() ? reason : "cannot write " + quoted(path) + ": " + reason;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-  // A reader that has gone away is a failed write, reported with status 1, not a death by
-  // signal with nothing said.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  // The files written to standard output must be the bytes written to a named file.
-  platform::useBinaryStandardStreams();
-  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::optional<std::vector<std::string>> arguments = platform::commandLineArguments(argc, argv);
+  if (!arguments)
+    return fail(kExitBadInput, "an argument is not valid Unicode\nTry \"morva-view --help\".");
+  std::vector<std::string_view> args(arguments->begin(), arguments->end());
   view::CommandLineResult command = view::parseCommandLine(args);
   if (!command.error.empty())
     return fail(kExitBadInput, command.error + "\nTry \"morva-view --help\".");
   const view::ViewOptions& options = command.options;
   if (options.help || options.version) {
-    std::cout << (options.help ? view::usageText() : view::versionText()) << std::flush;
-    return std::cout ? kExitDone : fail(kExitWriteFailed, "cannot write to standard output");
+    std::string reason = writeAll(platform::stdHandle(platform::StdStream::Output),
+                                  options.help ? view::usageText() : view::versionText());
+    return reason.empty() ? kExitDone
+                          : fail(kExitWriteFailed, "cannot write to standard output: " + reason);
   }
 
   std::string text, error;
   if (!readInput(options.input, text, error)) return fail(kExitBadInput, error);
   view::AtomTableResult table = view::readAtomTable(text);
-  if (!table.error.empty()) return fail(kExitBadInput, options.input + ": " + table.error);
+  if (!table.error.empty())
+    return fail(kExitBadInput, view::messageText(options.input) + ": " + table.error);
 
-  std::string source = options.input == view::kStandardStream ? "standard input" : options.input;
+  bool fromStandardInput = options.input == view::kStandardStream;
+  std::string source = fromStandardInput ? "standard input" : options.input;
+  // The picture and the page travel; they name the file without the folders it was in.
+  std::string shownName(fromStandardInput ? source : view::baseName(options.input));
   std::vector<std::pair<std::string, std::string>> outputs;
   if (options.xyzPath) outputs.emplace_back(*options.xyzPath, view::xyzText(table.atoms, source));
   if (options.svgPath)
-    outputs.emplace_back(*options.svgPath, view::svgText(table.atoms, source, options.view));
+    outputs.emplace_back(*options.svgPath, view::svgText(table.atoms, shownName, options.view));
   if (options.htmlPath)
-    outputs.emplace_back(*options.htmlPath, view::htmlText(table.atoms, source, options.view));
+    outputs.emplace_back(*options.htmlPath, view::htmlText(table.atoms, shownName, options.view));
   if (outputs.empty()) outputs.emplace_back("-", view::xyzText(table.atoms, source));
-  int status = kExitDone;
+
+  std::vector<view::BondWarning> warnings = view::implausibleBonds(table.atoms);
+  for (const view::BondWarning& warning : warnings)
+    say("warning: " + view::warningText(warning, "-", " angstrom"));
+  int status = options.strict && !warnings.empty() ? kExitImplausible : kExitDone;
+  // A file that could not be written is the worse news; its status wins.
   for (const auto& [path, content] : outputs)
     if (std::string problem = writeOutput(path, content); !problem.empty())
       status = fail(kExitWriteFailed, problem);

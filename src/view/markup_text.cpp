@@ -2,10 +2,7 @@
 #include "view/markup_text.h"
 
 namespace view {
-namespace {
 
-/// The byte count of the well-formed UTF-8 character at the start of `text`, 0 when there is
-/// none there (a stray continuation byte, an overlong form, a surrogate, a cut-off sequence).
 std::size_t utf8Length(std::string_view text) {
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = at(0);
@@ -25,8 +22,6 @@ std::size_t utf8Length(std::string_view text) {
   if (lead == 0xEF && second == 0xBF && at(2) >= 0xBE) return 0;
   return length;
 }
-
-}  // namespace
 
 std::string xmlText(std::string_view raw) {
   std::string text;

@@ -10,4 +10,9 @@ namespace view {
 /// that do not form UTF-8 replaced by '?', so that any file name yields a well-formed document.
 std::string xmlText(std::string_view raw);
 
+/// The byte count of the well-formed UTF-8 character at the start of `text`, 0 when there is
+/// none there (a stray continuation byte, an overlong form, a surrogate, a cut-off sequence,
+/// U+FFFE or U+FFFF). `text` must not be empty.
+std::size_t utf8Length(std::string_view text);
+
 }  // namespace view

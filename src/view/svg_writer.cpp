@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "view/ball_style.h"
+#include "view/bond_check.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
+#include "view/legend_text.h"
 #include "view/markup_text.h"
 
 namespace view {
@@ -16,6 +18,9 @@ namespace {
 
 constexpr double kMargin = 24.0;
 constexpr double kPictureHeight = 392.0;  // the legend takes the rest
+constexpr double kLegendTop = 26.0;       // the first legend row's baseline below the picture
+constexpr double kLegendLine = 20.0;
+constexpr double kLegendBottom = 14.0;  // below the last row's baseline
 
 Vector3 scaled(const Vector3& a, double factor) {
   return {a.x * factor, a.y * factor, a.z * factor};
@@ -38,6 +43,21 @@ Projection projection(Vector3 view) {
   p.right = unit(cross(reference, p.toward));
   p.up = cross(p.toward, p.right);
   return p;
+}
+
+/// A sentence of the legend as rows that fit the picture's width: broken after its first comma,
+/// the rest indented. The longest sentences (a warning, a count of contacts) are about 85
+/// characters, twice what a row of the picture holds.
+struct LegendRow {
+  std::string text;
+  bool wrong = false;     ///< red
+  bool indented = false;  ///< the rest of a sentence
+};
+
+void addSentence(std::vector<LegendRow>& rows, const std::string& sentence, bool wrong) {
+  std::size_t comma = sentence.find(", ");
+  rows.push_back({sentence.substr(0, comma == std::string::npos ? comma : comma + 1), wrong});
+  if (comma != std::string::npos) rows.push_back({sentence.substr(comma + 2), wrong, true});
 }
 
 /// One thing to paint: a ball, or the half of a stick that belongs to one ball.
@@ -84,12 +104,28 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
   std::stable_sort(order.begin(), order.end(),
                    [](const Primitive& a, const Primitive& b) { return a.depth < b.depth; });
 
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  std::string size = std::to_string(kSvgWidth) + "\" height=\"" + std::to_string(kSvgHeight);
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" viewBox=\"0 0 " +
-         std::to_string(kSvgWidth) + " " + std::to_string(kSvgHeight) +
-         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   MoleculeSummary summary = summarize(atoms);
+  const std::string dash = "\xE2\x80\x93", angstrom = " \xC3\x85";
+  // Below the lengths and angles, across the whole width: the closest B atoms and the warnings,
+  // red when something is wrong.
+  std::vector<LegendRow> notes;
+  const auto [i, j] = summary.closestBB;
+  std::string closest = closestText(atoms, summary, angstrom);
+  if (summary.tooCloseBB) {
+    addSentence(notes, closest, true);
+  } else {
+    notes.push_back({"closest " + atomChain(atoms, {i, j}, kNotBonded) + "  " + closest});
+  }
+  for (const BondWarning& warning : implausibleBonds(atoms))
+    addSentence(notes, "warning: " + warningText(warning, dash, angstrom), true);
+  int height =
+      static_cast<int>(kPictureHeight + kLegendTop +
+                       static_cast<double>(5 + notes.size() - 1) * kLegendLine + kLegendBottom);
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string size = std::to_string(kSvgWidth) + "\" height=\"" + std::to_string(height);
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" viewBox=\"0 0 " +
+         std::to_string(kSvgWidth) + " " + std::to_string(height) +
+         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   svg += "<title>" + summary.formula + " from " + xmlText(sourceName) + "</title>\n<defs>\n";
   svg += ballGradients(atoms);
   svg += "</defs>\n<rect width=\"" + size + "\" fill=\"#ffffff\"/>\n";
@@ -126,12 +162,17 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
     svg += line + hexColour(colour) + "\" stroke-width=\"" + number(stick) + "\"/>\n";
   }
   svg += "</g>\n";
+  // B atoms closer than their radii allow, each pair joined by a dashed line over the balls.
+  if (!summary.contacts.empty()) {
+    svg += "<g stroke=\"#d01010\" stroke-width=\"2\" stroke-dasharray=\"6 4\">\n";
+    for (const Contact& contact : summary.contacts) {
+      const auto [i, j] = contact.pair;
+      svg += "<line x1=\"" + number(screenX[i]) + "\" y1=\"" + number(screenY[i]) + "\" x2=\"" +
+             number(screenX[j]) + "\" y2=\"" + number(screenY[j]) + "\"/>\n";
+    }
+    svg += "</g>\n";
+  }
 
-  std::string symbolA(element(atoms[0].atomicNumber).symbol);
-  std::string symbolB(element(atoms[2].atomicNumber).symbol);
-  const std::string dash = "\xE2\x80\x93", angstrom = " \xC3\x85", degree = "\xC2\xB0";
-  std::string angle = std::isnan(summary.angleAAB) ? std::string("undefined")
-                                                   : fixedText(summary.angleAAB, 2) + degree;
   double top = kPictureHeight + 4;
   auto text = [&](double x, double y, const std::string& attributes, const std::string& content) {
     svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + attributes + ">" + content +
@@ -144,12 +185,23 @@ std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3
   text(kMargin, top + 34, " font-size=\"24\" font-weight=\"bold\"", summary.formula);
   text(kMargin, top + 62, " font-size=\"11\" fill=\"#707070\"", xmlText(sourceName));
   double column = kSvgWidth / 2.0;
-  text(column, top + 22, " font-size=\"15\"",
-       symbolA + dash + symbolA + "  " + fixedText(summary.distanceAA, 3) + angstrom);
-  text(column, top + 44, " font-size=\"15\"",
-       symbolA + dash + symbolB + "  " + fixedText(summary.distanceAB, 3) + angstrom);
-  text(column, top + 66, " font-size=\"15\"",
-       symbolA + dash + symbolA + dash + symbolB + "  " + angle);
+  const std::pair<std::string, std::string> rows[] = {
+      {atomChain(atoms, {0, 1}, dash), fixedText(summary.distanceAA, 3) + angstrom},
+      {atomChain(atoms, {0, 2}, dash), fixedText(summary.distanceAB, 3) + angstrom},
+      {atomChain(atoms, {1, 0, 2}, dash), degreesText(summary.angleAAB)},
+      {atomChain(atoms, {2, 0, 3}, dash), degreesText(summary.angleBAB)},
+      {atomChain(atoms, {2, 0, 1, 5}, dash), degreesText(summary.dihedralBAAB)},
+  };
+  double y = kPictureHeight + kLegendTop;
+  for (const auto& [term, value] : rows) {
+    text(column, y, " font-size=\"14\"", term + "  " + value);
+    y += kLegendLine;
+  }
+  for (const LegendRow& note : notes) {
+    text(kMargin + (note.indented ? 16 : 0), y,
+         note.wrong ? " font-size=\"13\" fill=\"#d01010\"" : " font-size=\"13\"", note.text);
+    y += kLegendLine;
+  }
   svg += "</g>\n</svg>\n";
   return svg;
 }

@@ -9,8 +9,8 @@
 
 namespace view {
 
+/// The picture is this wide; its height grows with the legend's warnings.
 inline constexpr int kSvgWidth = 480;
-inline constexpr int kSvgHeight = 480;
 
 /// From the viewer's side, a little off the A-A axis and between two B atoms of the near
 /// group: the staggered B atoms fan out around the two A atoms, which do not hide each other.
@@ -18,7 +18,9 @@ inline constexpr Vector3 kDefaultView{0.5, 0.36, 0.85};
 
 /// The molecule seen from direction `view` (pointing from the molecule to the viewer, any
 /// length but not zero), projected orthographically and painted back to front, with a legend
-/// holding the formula, the A-A and A-B distances and the A-A-B angle.
+/// holding the formula, the A-A and A-B distances, the A-A-B and B-A-B angles, the
+/// B-A-A-B dihedral, the closest B atoms (every pair too close joined by a dashed line) and a
+/// warning for each implausible bond length. `sourceName` is shown as it is given.
 std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view);
 
 }  // namespace view

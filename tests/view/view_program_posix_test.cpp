@@ -72,6 +72,13 @@ class ViewProgram : public ::testing::Test {
   fs::path dir_ = scratch_.path();
 };
 
+/// How often `part` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 /// The ethane table with record `record` (1-based) replaced.
 std::string ethaneWithRecord(int record, const std::string& replacement) {
   std::string text = readFile(fixturePath("ethane.f01"));
@@ -95,6 +102,10 @@ TEST_F(ViewProgram, BadInputAndArgumentsEndWithStatusTwoAndNoOutput) {
        "morva-view: cannot read \"f01\": it is a directory\n"},
       {"an XYZ file", [](const fs::path& d) { writeFile(d / "f01", "8\nethane\nC 0 0 0\n"); }, "",
        "morva-view: f01: not an \"f01\" atom table: record 1 is not the column header"},
+      {"a read that fails", [](const fs::path&) {}, "/proc/self/mem",
+       "morva-view: cannot read \"/proc/self/mem\": Input/output error\n"},
+      {"a control character in the name", [](const fs::path&) {}, "'e\x1B[2Jx'",
+       "morva-view: cannot open \"e\\x1B[2Jx\": No such file or directory\n"},
       {"endless input", [](const fs::path&) {}, "/dev/zero",
        "morva-view: \"/dev/zero\" is not an \"f01\" atom table: it is larger than 65536 bytes\n"},
       {"asterisks",
@@ -150,6 +161,9 @@ TEST_F(ViewProgram, WritesTheGoldenFiles) {
   EXPECT_EQ(plain.out, readFile(fixturePath("ethane.xyz")));
   EXPECT_EQ(plain.err, "");
 
+  // Files that exist are written anew: nothing of a longer old content stays behind.
+  for (const char* name : {"e.xyz", "e.svg", "e.html"})
+    writeFile(dir_ / name, std::string(99999, 'x'));
   RunResult files = view("--xyz e.xyz --svg e.svg --html e.html ethane.f01");
   EXPECT_EQ(files.status, 0);
   EXPECT_EQ(files.out + files.err, "");
@@ -166,6 +180,104 @@ TEST_F(ViewProgram, WritesTheGoldenFiles) {
   EXPECT_EQ(view("").out.substr(0, 17), "8\nC2H6 from f01; ");
   EXPECT_EQ(shell("cat f01 | " + program() + " -").out.substr(0, 28),
             "8\nC2H6 from standard input; ");
+  // A pipe named as the output takes the file as it is; it cannot be emptied first. The reader
+  // is given up after a minute, a guard against a hang should the text never come.
+  RunResult piped = shell("mkfifo p && { timeout 60 cat p >piped.svg & } && " + program() +
+                          " ethane.f01 --svg p && wait");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(readFile(dir_ / "piped.svg"), readFile(fixturePath("ethane.svg")));
+}
+
+// A table saved by a Windows editor, and a table deep in someone's folders: the picture and the
+// page name the file alone, since they are sent to others.
+TEST_F(ViewProgram, TakesAByteOrderMarkAndShowsTheBaseNameOnly) {
+  fs::create_directories(dir_ / "home/ana/secret project");
+  writeFile(dir_ / "home/ana/secret project/ethane.f01",
+            "\xEF\xBB\xBF" + readFile(fixturePath("ethane.f01")));
+  RunResult run = view("'home/ana/secret project/ethane.f01' --svg e.svg --html e.html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "");
+  for (const char* name : {"e.svg", "e.html"}) {
+    std::string text = readFile(dir_ / name);
+    EXPECT_EQ(text.find("secret"), std::string::npos) << name;
+    EXPECT_NE(text.find("C2H6 from ethane.f01</title>"), std::string::npos) << name;
+  }
+}
+
+// The slips a chemist makes typing the distances are named on standard error, one line per
+// kind of bond, and in both legends; the files are written all the same. --strict makes the
+// run end with status 3 for a script to stop on.
+TEST_F(ViewProgram, ImplausibleBondsWarnAndStrictEndsWithThree) {
+  struct Case {
+    const char* fixture;
+    std::string warnings;
+  };
+  const std::string w = "morva-view: warning: ";
+  const Case cases[] = {
+      {"ethane.f01", ""},
+      {"ethane-decimal-comma.f01",
+       w + "C-C bond is 1.000 angstrom, far shorter than the 1.520 angstrom its covalent radii "
+           "give\n"},
+      {"ethane-swapped.f01",
+       w +
+           "C-C bond is 1.090 angstrom, far shorter than the 1.520 angstrom its covalent radii "
+           "give\n" +
+           w +
+           "6 C-H bonds are 1.540 angstrom, far longer than the 1.070 angstrom their covalent "
+           "radii give\n"},
+      {"ethane-times-ten.f01",
+       w + "C-C bond is 15.400 angstrom, far longer than the 1.520 angstrom its covalent radii "
+           "give\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::copy_file(fixturePath(c.fixture), dir_ / "f01", fs::copy_options::overwrite_existing);
+    for (bool strict : {false, true}) {
+      fs::remove(dir_ / "e.svg");
+      fs::remove(dir_ / "e.html");
+      RunResult run = view(std::string(strict ? "--strict " : "") + "--svg e.svg --html e.html");
+      EXPECT_EQ(run.status, strict && !c.warnings.empty() ? 3 : 0);
+      EXPECT_EQ(run.err, c.warnings);
+      EXPECT_EQ(run.out, "");
+      std::size_t lines = std::count(c.warnings.begin(), c.warnings.end(), '\n');
+      EXPECT_EQ(occurrences(readFile(dir_ / "e.svg"), ">warning: "), lines);
+      EXPECT_EQ(occurrences(readFile(dir_ / "e.html"), "<dt>warning</dt>"), lines);
+    }
+  }
+  // A file that cannot be written is the worse news: its status wins over --strict's.
+  fs::copy_file(fixturePath("ethane-swapped.f01"), dir_ / "f01",
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(view("--strict --svg no/such/dir/e.svg").status, 1);
+}
+
+// Under a file-size limit a write fails with EFBIG instead of the process dying by SIGXFSZ
+// (status 153, nothing said): one line per output that could not be written, status 1.
+TEST_F(ViewProgram, AFileSizeLimitGivesStatusOneAndOneLinePerOutput) {
+  fs::copy_file(fixturePath("ethane.f01"), dir_ / "f01");
+  struct Case {
+    const char* args;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"--xyz o.xyz", "morva-view: cannot write \"o.xyz\": File too large\n"},
+      {"--svg o.svg", "morva-view: cannot write \"o.svg\": File too large\n"},
+      {"--html o.html", "morva-view: cannot write \"o.html\": File too large\n"},
+      {"--xyz o.xyz --svg o.svg --html o.html",
+       "morva-view: cannot write \"o.xyz\": File too large\n"
+       "morva-view: cannot write \"o.svg\": File too large\n"
+       "morva-view: cannot write \"o.html\": File too large\n"},
+  };
+  // As a shell leaves it for its commands: the default, which ends the writer.
+  std::signal(SIGXFSZ, SIG_DFL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // The limit holds for the program alone; its messages go through a pipe to a reader
+    // without it, and its status through a file written after it has ended.
+    RunResult run = shell("{ sh -c 'ulimit -f 0 && exec \"$0\" \"$@\"' " + program() + " " +
+                          c.args + " 2>&1; echo $? >code.txt; } | cat >&2; (exit $(cat code.txt))");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.lines);
+  }
 }
 
 TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
@@ -174,6 +286,10 @@ TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
             "morva-view: cannot create \"no/such/dir/e.svg\": No such file or directory\n");
+  fs::create_directory(dir_ / "d.svg");
+  RunResult directory = view("--svg d.svg");
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.err, "morva-view: cannot create \"d.svg\": it is a directory\n");
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   RunResult full = view("--xyz /dev/full");
   EXPECT_EQ(full.status, 1);
@@ -478,7 +594,7 @@ TEST_F(ViewProgram, RendererDrawsTheEthanePicture) {
   ASSERT_FALSE(png.empty());
   Image image = decodePng(png);
   EXPECT_EQ(image.width, 480u);
-  EXPECT_EQ(image.height, 480u);
+  EXPECT_EQ(image.height, 532u);  // the picture and five legend rows below it
 
   std::set<std::array<std::uint8_t, 4>> colours(image.pixels.begin(), image.pixels.end());
   EXPECT_GT(colours.size(), 16u) << "shaded balls give many colours";

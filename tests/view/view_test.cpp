@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -9,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "view/atom_table.h"
+#include "view/bond_check.h"
 #include "view/command_line.h"
 #include "view/element.h"
 #include "view/fixed_text.h"
 #include "view/html_writer.h"
+#include "view/message_text.h"
 #include "view/molecule_summary.h"
 #include "view/svg_writer.h"
 #include "view/xyz_writer.h"
@@ -60,6 +63,12 @@ TEST(AtomTable, ReadsEveryColumnOfEthane) {
   EXPECT_EQ(b.z, 1.13331);
 }
 
+TEST(AtomTable, SkipsAByteOrderMark) {
+  view::AtomTableResult table = view::readAtomTable("\xEF\xBB\xBF" + fixture("ethane.f01"));
+  ASSERT_EQ(table.error, "");
+  EXPECT_EQ(table.atoms[7].z, -1.13331);
+}
+
 TEST(AtomTable, AcceptsLineFeedsAndFieldsThatTouch) {
   std::string text = fixture("ethane.f01");
   for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
@@ -100,6 +109,11 @@ TEST(AtomTable, RejectsWhatIsNotAUsableTable) {
        "record 5, columns 7-10: the NEQ class is blank"},
       {"letters", withRecord(6, "    1    2   1.0x767   0.00000   1.13331"),
        "record 6, columns 11-20: the x coordinate \"1.0x767\" is not a number"},
+      // Control bytes from a crafted file reach the terminal escaped, never raw.
+      {"escape sequence", withRecord(6, "    1    2   \x1B]0;x\x07\xFF   0.00000   1.13331"),
+       "the x coordinate \"\\x1B]0;x\\x07\\xFF\" is not a number"},
+      {"byte-order mark twice", "\xEF\xBB\xBF" + fixture("ethane.f01").insert(0, "\xEF\xBB\xBF"),
+       "record 1 is not the column header"},
       {"infinity", withRecord(6, "    1    2       inf   0.00000   1.13331"),
        "the x coordinate \"inf\" is not a number"},
       {"shifted columns", withRecord(7, "   1    2   1.02767   0.00000   1.13331"),
@@ -128,7 +142,8 @@ TEST(MoleculeSummary, RecoversFormulaLengthsAndAngle) {
   };
   // The closest B atoms are two of one A: 2 sin(60 deg) times their distance from the axis.
   const Case cases[] = {{"ethane.f01", "C2H6", 1.54, 1.09, 109.47, 1.77997},
-                        {"disilicon-hexachloride.f01", "Cl6Si2", 2.32, 2.02, 109.5, 3.29806}};
+                        {"disilicon-hexachloride.f01", "Cl6Si2", 2.32, 2.02, 109.5, 3.29806},
+                        {"u2np6-crowded.f01", "Np6U2", 3.9, 3.9, 146.0, 3.77734}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     view::MoleculeSummary summary = view::summarize(view::readAtomTable(fixture(c.fixture)).atoms);
@@ -138,10 +153,30 @@ TEST(MoleculeSummary, RecoversFormulaLengthsAndAngle) {
     EXPECT_NEAR(summary.distanceAB, c.distanceAB, 1e-5);
     EXPECT_NEAR(summary.angleAAB, c.angle, 1e-2);
     EXPECT_NEAR(summary.distanceBB, c.distanceBB, 1e-5);
-    EXPECT_FALSE(summary.tooCloseBB);
+    // Three B atoms at angle a to the axis, 120 degrees apart around it:
+    // cos(B-A-B) = cos^2 a - sin^2 a / 2, with a = 180 degrees less the A-A-B angle.
+    double axial = std::cos((180.0 - c.angle) * std::numbers::pi / 180.0);
+    double bab = std::acos(axial * axial - (1 - axial * axial) / 2) * 180.0 / std::numbers::pi;
+    EXPECT_NEAR(summary.angleBAB, bab, 1e-2);
+    // The programs place the two groups staggered, atom 6 opposite atom 3.
+    EXPECT_NEAR(summary.dihedralBAAB, 180.0, 1e-2);
     const auto [i, j] = summary.closestBB;
     EXPECT_TRUE(i >= 2 && j > i && j <= 7 && (i < 5) == (j < 5)) << i << " " << j;
   }
+}
+
+TEST(MoleculeSummary, DihedralAnglesKeepTheirSign) {
+  // Atom a along x, the axis b-c along z, atom d turned by phi about it: the dihedral is phi,
+  // positive when the near bond turns clockwise onto the far one, seen from b towards c.
+  const view::Vector3 a{1, 0, 0}, b{0, 0, 0}, c{0, 0, 1.5};
+  for (double phi : {0.0, 60.0, -60.0, 120.0, -150.0, 180.0}) {
+    double r = phi * std::numbers::pi / 180.0;
+    EXPECT_NEAR(view::dihedralDegrees(a, b, c, {2 * std::cos(r), 2 * std::sin(r), 1.5}), phi, 1e-9)
+        << phi;
+  }
+  EXPECT_EQ(view::dihedralDegrees(a, b, c, {-2, -1e-17, 1.5}), 180.0);  // never -180
+  EXPECT_TRUE(std::isnan(view::dihedralDegrees({0, 0, -1}, b, c, {1, 0, 2})));
+  EXPECT_TRUE(std::isnan(view::angleDegrees(a, b, b)));
 }
 
 TEST(MoleculeSummary, HillOrderAndDegenerateGeometry) {
@@ -234,22 +269,128 @@ TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
       plain.find(
           "<dt>closest H\xC2\xB7\xC2\xB7\xC2\xB7H</dt><dd id=\"closest\">1.780&#160;\xC3\x85</dd>"),
       std::string::npos);
-  EXPECT_NE(plain.find("\"contact\": null"), std::string::npos);
+  EXPECT_NE(plain.find("\"contacts\": []}"), std::string::npos);
   // Hydrogen 6 moved to 0.5 angstrom from hydrogen 8: closer than 2 x 0.31.
   atoms[5] = {1, 2, 0.51383, -0.38999, -1.13331};
   view::MoleculeSummary summary = view::summarize(atoms);
   EXPECT_TRUE(summary.tooCloseBB);
   EXPECT_EQ(summary.closestBB, (std::array<int, 2>{5, 7}));
   std::string close = view::htmlText(atoms, "f01", view::kDefaultView);
-  EXPECT_NE(
-      close.find(
-          "<dd class=\"close\" id=\"closest\">0.500&#160;\xC3\x85, closer than 0.62&#160;\xC3\x85, "
-          "the sum of their covalent radii</dd>"),
-      std::string::npos);
-  EXPECT_NE(close.find("\"contact\": [5, 7]}"), std::string::npos);
+  // The distance and the sum it is compared with, rounded alike.
+  EXPECT_NE(close.find("<dd class=\"close\" id=\"closest\">1 H\xC2\xB7\xC2\xB7\xC2\xB7H contact at "
+                       "0.500&#160;\xC3\x85, under the 0.620&#160;\xC3\x85 radii sum</dd>"),
+            std::string::npos);
+  EXPECT_NE(close.find("\"contacts\": [[5, 7]]}"), std::string::npos);
   // Exactly the sum is no overlap.
   atoms[5].y = -0.88999 + 0.62;
   EXPECT_FALSE(view::summarize(atoms).tooCloseBB);
+  EXPECT_TRUE(view::summarize(atoms).contacts.empty());
+}
+
+// A symmetric molecule has its close pairs in sets: each one is marked and counted.
+TEST(Legends, CountAndMarkEveryCloseBPair) {
+  view::ViewAtoms atoms = view::readAtomTable(fixture("u2np6-crowded.f01")).atoms;
+  const std::string contacts = "6 Np\xC2\xB7\xC2\xB7\xC2\xB7Np contacts at 3.777";
+  std::string html = view::htmlText(atoms, "f01", view::kDefaultView);
+  EXPECT_NE(html.find(contacts + "&#160;\xC3\x85, under the 3.800&#160;\xC3\x85 radii sum</dd>"),
+            std::string::npos);
+  EXPECT_NE(html.find("\"contacts\": [[2, 3], [2, 4], [3, 4], [5, 6], [5, 7], [6, 7]]}"),
+            std::string::npos);
+  std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
+  // The sentence is broken after its comma to fit the picture's width.
+  EXPECT_NE(
+      svg.find(contacts + " \xC3\x85,</text>\n<text x=\"40.00\" y=\"538.00\" font-size=\"13\" "
+                          "fill=\"#d01010\">under the 3.800 \xC3\x85 radii sum</text>"),
+      std::string::npos);
+  std::size_t group =
+      svg.find("<g stroke=\"#d01010\" stroke-width=\"2\" stroke-dasharray=\"6 4\">");
+  ASSERT_NE(group, std::string::npos);
+  std::string dashed = svg.substr(group, svg.find("</g>", group) - group);
+  EXPECT_EQ(count(dashed, "<line "), 6u);
+  // Drawn over the balls, so that no ball hides a contact.
+  EXPECT_GT(group, svg.rfind("<circle"));
+  // Pairs that differ are counted from the closest one.
+  atoms[7].x *= 0.99;
+  EXPECT_NE(view::htmlText(atoms, "f01", view::kDefaultView)
+                .find("6 Np\xC2\xB7\xC2\xB7\xC2\xB7Np contacts, the closest at "),
+            std::string::npos);
+  EXPECT_EQ(
+      view::svgText(view::readAtomTable(fixture("ethane.f01")).atoms, "f01", view::kDefaultView)
+          .find("stroke-dasharray"),
+      std::string::npos);
+}
+
+// The slips a chemist makes when typing the distances, and molecules that are right.
+TEST(BondCheck, FlagsTypingSlipsAndPassesRealMolecules) {
+  struct Case {
+    const char* fixture;
+    std::string warnings;  ///< as printed on standard error, one a line
+  };
+  const Case cases[] = {
+      {"ethane.f01", ""},
+      {"disilicon-hexachloride.f01", ""},
+      {"u2np6-crowded.f01", ""},
+      // "1,54" typed for the C-C distance: the comma ends the number at 1.
+      {"ethane-decimal-comma.f01",
+       "C-C bond is 1.000 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"},
+      {"ethane-swapped.f01",
+       "C-C bond is 1.090 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"
+       "6 C-H bonds are 1.540 angstrom, far longer than the 1.070 angstrom their covalent radii "
+       "give\n"},
+      {"ethane-times-ten.f01",
+       "C-C bond is 15.400 angstrom, far longer than the 1.520 angstrom its covalent radii give\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::string printed;
+    for (const view::BondWarning& w :
+         view::implausibleBonds(view::readAtomTable(fixture(c.fixture)).atoms))
+      printed += view::warningText(w, "-", " angstrom") + "\n";
+    EXPECT_EQ(printed, c.warnings);
+  }
+  // The edges of the band: C-C against 1.52 angstrom, 0.75 of it is 1.14 and 1.3 is 1.976.
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+  for (auto [distance, flagged] : {std::pair{1.13, true}, std::pair{1.15, false},
+                                   std::pair{1.97, false}, std::pair{1.99, true}}) {
+    atoms[0].z = distance / 2;
+    atoms[1].z = -distance / 2;
+    EXPECT_EQ(view::implausibleBonds(atoms).size(), flagged ? 1u : 0u) << distance;
+  }
+  // A bond of another length between the same elements is a warning of its own.
+  atoms = view::readAtomTable(fixture("ethane-times-ten.f01")).atoms;
+  atoms[7].z -= 2.0;
+  std::vector<view::BondWarning> warnings = view::implausibleBonds(atoms);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(view::warningText(warnings[1], "-", " A"),
+            "C-H bond is 2.577 A, far longer than the 1.070 A its covalent radii give");
+}
+
+TEST(Legends, ShowTheWarningsAndTheNewAngles) {
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane-swapped.f01")).atoms;
+  const std::string dash = "\xE2\x80\x93";
+  std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
+  // Each warning in red on two rows, broken after its comma, the second indented.
+  EXPECT_NE(svg.find("<text x=\"24.00\" y=\"538.00\" font-size=\"13\" fill=\"#d01010\">warning: C" +
+                     dash +
+                     "C bond is 1.090 \xC3\x85,</text>\n<text x=\"40.00\" y=\"558.00\" "
+                     "font-size=\"13\" fill=\"#d01010\">far shorter than the 1.520 \xC3\x85 its "
+                     "covalent radii give</text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">warning: 6 C" + dash + "H bonds are 1.540 \xC3\x85,</text>"),
+            std::string::npos);
+  // Two warnings make the picture four rows taller than ethane's 532 pixels.
+  EXPECT_NE(svg.find("height=\"612\" viewBox=\"0 0 480 612\""), std::string::npos);
+  std::string html = view::htmlText(atoms, "f01", view::kDefaultView);
+  EXPECT_NE(html.find("<dt>warning</dt><dd class=\"close\">6 C" + dash +
+                      "H bonds are 1.540&#160;\xC3\x85, far longer than the 1.070&#160;\xC3\x85 "
+                      "their covalent radii give</dd>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<dt>H" + dash + "C" + dash + "H</dt><dd>109.47\xC2\xB0</dd>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<dt>H" + dash + "C" + dash + "C" + dash + "H</dt><dd>180.00\xC2\xB0</dd>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">H" + dash + "C" + dash + "C" + dash + "H  180.00\xC2\xB0</text>"),
+            std::string::npos);
 }
 
 // A hand-edited table may hold values of 100000 or more with fewer decimals; written with five
@@ -284,6 +425,14 @@ TEST(Xyz, FieldsStaySeparatedWhateverTheirWidth) {
   }
 }
 
+TEST(Xyz, AControlCharacterInTheNameNeverSplitsTheCommentLine) {
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+  std::string xyz = view::xyzText(atoms, "e\nx\r\x7F.f01");
+  EXPECT_EQ(count(xyz, "\n"), 10u);
+  EXPECT_EQ(xyz.substr(2, xyz.find('\n', 2) - 2),
+            "C2H6 from e?x??.f01; NEQ class per atom: 1 1 2 2 2 2 2 2");
+}
+
 TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
   // Seen from +z the A atom at z = +0.77 is nearer and must be painted after the other one;
@@ -309,6 +458,43 @@ TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
   svg =
       view::svgText(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
   EXPECT_NE(svg.find("from \xF4\x80\x80\x80\xF4\x8F\xBF\xBF|?\?\?\?</title>"), std::string::npos);
+  // Three-byte characters (U+FF21, U+0800, U+FFFD) reach the title whole.
+  svg = view::svgText(atoms, "\xEF\xBC\xA1\xE0\xA0\x80\xEF\xBF\xBD.f01", view::kDefaultView);
+  EXPECT_NE(svg.find("<title>C2H6 from \xEF\xBC\xA1\xE0\xA0\x80\xEF\xBF\xBD.f01</title>"),
+            std::string::npos);
+}
+
+TEST(MessageText, EscapesWhatATerminalWouldObey) {
+  struct Case {
+    std::string raw;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"f01", "f01"},
+      {std::string("a\x1B[2Jb\0c\x7F", 9), "a\\x1B[2Jb\\x00c\\x7F"},
+      {"\t\r\n", "\\x09\\x0D\\x0A"},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xE8\xA1\xA8 \xF0\x9F\x98\x80",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xE8\xA1\xA8 \xF0\x9F\x98\x80"},
+      // A lone lead byte, an overlong slash, a surrogate, a cut-off character.
+      {"\xC5|\xC0\xAF|\xED\xA0\x80|\xE8\xA1", "\\xC5|\\xC0\\xAF|\\xED\\xA0\\x80|\\xE8\\xA1"},
+      // A backslash is doubled, so that a name holding "\x1B" as text reads apart from ESC.
+      {"a\\x1B", "a\\\\x1B"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(view::messageText(c.raw), c.shown) << c.shown;
+}
+
+TEST(MessageText, BaseNameDropsTheFolders) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"f01", "f01"},
+      {"/home/ana/secret project/f01", "f01"},
+      {"..\\work\\t.f01", "t.f01"},
+      {"C:t.f01", "t.f01"},
+      {"runs/C:x", "C:x"},
+      {"a/b\\c", "c"},
+  };
+  for (auto [path, base] : cases) EXPECT_EQ(view::baseName(path), base) << path;
 }
 
 TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
@@ -328,6 +514,8 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
   EXPECT_EQ(full.options.svgPath, "p.svg");
   EXPECT_EQ(full.options.htmlPath, "-");
   EXPECT_EQ(full.options.view.z, -1.0);
+  EXPECT_FALSE(full.options.strict);
+  EXPECT_TRUE(view::parseCommandLine({"--strict", "in"}).options.strict);
   // Only the direction counts, however short or long the vector.
   for (const char* tiny : {"0,0,-1e-300", "0,0,-1e300"})
     EXPECT_EQ(view::parseCommandLine({"--view", tiny}).options.view.z, -1.0) << tiny;
@@ -348,6 +536,8 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
       {{"--view", "1,x,3"}, "--view needs three numbers"},
       {{"--view", "1,2,inf"}, "--view needs three numbers"},
       {{"--view", "1,2,"}, "--view needs three numbers"},
+      {{"--\x1B]2;x\x07"}, "unknown option \"--\\x1B]2;x\\x07\""},
+      {{"a", "\x9B"}, "more than one input file: \"\\x9B\""},
   };
   for (const Case& c : cases) {
     std::string error = view::parseCommandLine(c.args).error;

@@ -23,9 +23,8 @@
 
   const data = JSON.parse(document.getElementById("molecule").textContent);
   const atoms = data.atoms.map((a) => ({ ...a, at: [a.x, a.y, a.z] }));
-  // The B pairs closer than their radii allow: every one of them, or the single closest pair
-  // that pages of earlier versions name.
-  const contactPairs = data.contacts || (data.contact ? [data.contact] : []);
+  // Every pair of B atoms closer than their covalent radii allow.
+  const contactPairs = data.contacts;
   const byId = (id) => document.getElementById(id);
   const svg = byId("view");
   const scene = byId("scene");

@@ -1,0 +1,28 @@
+// The sentences the picture's legend and the page's legend share, so both say the same.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "view/atom_table.h"
+#include "view/molecule_summary.h"
+
+namespace view {
+
+/// The B atoms that come too close, or the closest pair when none does: "1.780 Å", or
+/// "6 Np···Np contacts at 3.744 Å, under the 3.800 Å radii sum". The distance and the sum
+/// are rounded alike, to three decimals. `angstrom` follows each length, with its space.
+std::string closestText(const ViewAtoms& atoms, const MoleculeSummary& summary,
+                        std::string_view angstrom);
+
+/// "C–C–H", "H–C–H", "H–C–C–H": the symbols of atoms given by index, joined by the dash.
+std::string atomChain(const ViewAtoms& atoms, std::initializer_list<int> indices,
+                      std::string_view dash);
+
+/// A degree value with two decimals and the degree sign, "undefined" for NaN.
+std::string degreesText(double value);
+
+/// Three middle dots: two atoms that are not bonded.
+inline constexpr std::string_view kNotBonded = "\xC2\xB7\xC2\xB7\xC2\xB7";
+
+}  // namespace view
