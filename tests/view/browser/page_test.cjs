@@ -265,8 +265,8 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     }
     // The measurement stands beside the picture, not over it.
     const [picture, box] = await Promise.all(["#view", "#measure"].map((selector) =>
-      tab.$eval(selector, (node) => { const r = node.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top }; })));
-    assert.ok(box.left >= picture.right && box.top < 200, JSON.stringify({ picture, box }));
+      tab.$eval(selector, (node) => { const r = node.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; })));
+    assert.ok(box.left >= picture.right && box.top < picture.bottom - 100, JSON.stringify({ picture, box }));
     assert.equal(await tab.$eval("#measure", (node) => node.getAttribute("aria-live")), "polite");
     await key("Escape");
     assert.equal(await measureText(), hint);
