@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace recio {
 
@@ -31,7 +30,7 @@ std::string_view statusText(StreamStatus status, platform::Error systemError,
 }
 
 bool FileStream::allocateBuffer(std::size_t size) {
-  buffer_.reset(new (std::nothrow) char[size]);
+  buffer_ = allocateChars(size);
   capacity_ = buffer_ ? size : 0;
   return buffer_ != nullptr;
 }

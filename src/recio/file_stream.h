@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "recio/heap.h"
 
 namespace recio {
 
@@ -34,7 +35,8 @@ std::string_view statusText(StreamStatus status, platform::Error systemError = {
 class FileStream {
  public:
   /// `ownsHandle` is false for the process's standard handles, which the run never closes.
-  FileStream(platform::Handle handle, bool ownsHandle) : handle_(handle), ownsHandle_(ownsHandle) {}
+  FileStream(platform::Handle handle, bool ownsHandle) noexcept
+      : handle_(handle), ownsHandle_(ownsHandle) {}
 
   /// Gives the stream a buffer of `size` bytes; false when memory refuses it.
   bool allocateBuffer(std::size_t size);
@@ -82,7 +84,7 @@ class FileStream {
   bool cutPending_ = false;
   StreamStatus status_ = StreamStatus::kNoError;
   platform::Error systemError_;  ///< the system's failure when status is kSystemError
-  std::unique_ptr<char[]> buffer_;
+  HeapChars buffer_;
   std::size_t capacity_ = 0;
   std::size_t fill_ = 0;       ///< bytes waiting to be written
   std::uint64_t written_ = 0;  ///< bytes written to the file since it was opened
