@@ -624,6 +624,14 @@ void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGQUIT, &action, nullptr);  // Ctrl-\ stands in for Ctrl-Break
+  // A launcher may start the program with the interrupts blocked, as it may start it with them
+  // ignored; either way the handlers are put in place and the signals let through, so Ctrl-C
+  // ends the run with its line, as it does when typed at any other start. A user at the
+  // keyboard asks for the end, and a blocked Ctrl-C would be swallowed without a word while
+  // the run went on to report success.
+  sigset_t interrupts;
+  interruptSignals(&interrupts);
+  pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
   interruptHandlersInstalled = 1;
 }
 
@@ -661,7 +669,15 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   // already under way and goes to the last resort, instead of the process being killed
   // by a blocked fault signal.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&faults, signal);
+  }
+  // A processor fault whose signal is blocked (a launcher may leave them so) kills the process
+  // outright, handler or not: the buffered records would be lost without a word.
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 void useBinaryStandardStreams() {}

@@ -447,11 +447,31 @@ TEST(RandomInput, EndsInAValueOrOneDiagnostic) {
 
 namespace {
 
+// Blocks `signals` in the calling process; a program started from it inherits the mask, as
+// from a launcher or job runner that leaves signals blocked.
+void blockSignals(std::initializer_list<int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : signals) sigaddset(&set, signal);
+  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) _exit(124);
+}
+
+// Each case as it is, then with the signals blocked when the program starts.
+template <class Case, std::size_t N>
+std::vector<std::pair<Case, bool>> withFaultSignalsBlockedOrNot(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, bool>> all;
+  for (const bool blocked : {false, true}) {
+    for (const Case& c : cases) all.emplace_back(c, blocked);
+  }
+  return all;
+}
+
 // Each processor fault, provoked by a test program that runs under the record layer with
-// one record of "fault.out" on disk and one in its buffer. A refused access, an undefined
-// instruction and an integer division end like any reported failure: one line, the units
-// closed (both records), status 1. Everything else gets the last-resort report on standard
-// error and status 255, without closing the units (the buffered record is lost).
+// one record of "fault.out" on disk and one in its buffer, started as usual and with the fault
+// signals blocked (a blocked fault signal would kill the process whatever its handler). A refused
+// access, an undefined instruction and an integer division end like any reported failure: one line,
+// the units closed (both records), status 1. Everything else gets the last-resort report on
+// standard error and status 255, without closing the units (the buffered record is lost).
 TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
   struct Case {
     const char* fault;
@@ -477,11 +497,13 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
      "first record\r\n"},
     {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : ""));
+  for (const auto& [c, blocked] : withFaultSignalsBlockedOrNot(cases)) {
+    SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : "") +
+                 (blocked ? ", fault signals blocked at the start" : ""));
     support::ScratchDir dir;
-    support::RunOptions options{"fault_program", "", {}, false, [&c] {
+    support::RunOptions options{"fault_program", "", {}, false, [&c, blocked = blocked] {
                                   if (c.closeStandardError) close(2);
+                                  if (blocked) blockSignals({SIGSEGV, SIGBUS, SIGILL, SIGFPE});
                                   alarm(60);
                                 }};
     options.arguments = {c.fault};
@@ -511,23 +533,65 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
 }
 
 // A fault signal that arrives while morvas waits for its first answer ends the run like a
-// fault of its own: one line after the prompt, status 1, the reused files untouched.
+// fault of its own: one line after the prompt, status 1, the reused files untouched; also
+// when the program was started with that signal blocked.
 TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
   const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
                                                {SIGBUS, "*ERR* CP-01 "},
                                                {SIGILL, "*ERR* CP-01 "},
                                                {SIGFPE, "*ERR* KO-04 "}};
-  for (const auto& [signal, line] : cases) {
-    SCOPED_TRACE(strsignal(signal));
+  for (const auto& [c, blocked] : withFaultSignalsBlockedOrNot(cases)) {
+    const auto& [signal, line] = c;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (blocked ? ", blocked at the start" : ""));
     support::ScratchDir dir;
     support::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
     support::writeFile(dir.path() / "f01", "old table\r\n");
-    e2e::Terminal terminal(dir.path(), "morvas");
+    e2e::Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kCanonical,
+                           [blocked = blocked, signal = signal] {
+                             if (blocked) blockSignals({signal});
+                           });
     ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
     kill(terminal.pid(), signal);
     EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
     EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
     EXPECT_NE(terminal.screen().find(std::string("Z = ? ") + line), std::string::npos)
+        << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
+    EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// Ctrl-C and Ctrl-\ at a prompt of a program started with both interrupt signals blocked (or
+// ignored, as a shell leaves a background job): the run still ends there with KO-05 and
+// status 1, and the reused files are untouched, as when the program starts as usual.
+TEST(Interrupt, BlockedOrIgnoredAtTheStartStillEndsTheRun) {
+  struct Case {
+    const char* key;
+    bool ignored;  ///< ignored rather than blocked
+  };
+  const Case cases[] = {{"\x03", false}, {"\x1c", false}, {"\x03", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.key[0] == 3 ? "Ctrl-C" : "Ctrl-\\")
+                                    << (c.ignored ? ", ignored" : ", blocked"));
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
+    support::writeFile(dir.path() / "f01", "old table\r\n");
+    e2e::Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kCanonical, [&c] {
+      if (c.ignored) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGQUIT, SIG_IGN);
+      } else {
+        blockSignals({SIGINT, SIGQUIT});
+      }
+    });
+    ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
+    terminal.type(c.key);
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    // The terminal echoes the key as ^C or ^\ between the prompt and the line.
+    EXPECT_NE(terminal.screen().find(std::string("Z = ? ^") + static_cast<char>(c.key[0] + 64) +
+                                     "*ERR* KO-05 keyboard interrupt"),
+              std::string::npos)
         << terminal.screen();
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
     EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");

@@ -22,8 +22,10 @@ enum class LineEditing {
 // typed bytes reach the program unchanged.
 class Terminal {
  public:
+  /// `beforeStart` runs in the child just before the program starts (to block a signal, say).
   Terminal(const std::filesystem::path& dir, const std::string& program,
-           LineEditing editing = LineEditing::kCanonical) {
+           LineEditing editing = LineEditing::kCanonical,
+           const std::function<void()>& beforeStart = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
@@ -51,6 +53,7 @@ class Terminal {
       close(master_);
       if (chdir(dir.c_str()) != 0) _exit(121);
       signal(SIGINT, SIG_DFL);
+      if (beforeStart) beforeStart();
       char path[] = "PATH=/usr/bin:/bin";
       char* envp[] = {path, nullptr};
       char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
