@@ -4,12 +4,14 @@
 // status 1 (or a normal end), with the files as the rules leave them.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 #include "support/child_process.h"
 #include "terminal.h"
@@ -595,6 +597,119 @@ TEST(Interrupt, BlockedOrIgnoredAtTheStartStillEndsTheRun) {
         << terminal.screen();
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
     EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// morvas with the answers, standard output into `out`, every write request traced by strace;
+// `inject` is strace's injection rule ("" for none), `log` where strace writes its trace.
+std::vector<std::string> stracedMorvas(const std::string& inject, const std::string& log) {
+  std::vector<std::string> args{"strace", "-f", "-qq", "-o", log};
+  if (!inject.empty()) {
+    args.push_back("-e");
+    args.push_back(inject);
+  }
+  args.push_back("--");
+  args.push_back(support::programPath("morvas"));
+  return args;
+}
+
+// Starts `args` in `dir` with the ethane answers on standard input and both outputs in `out`.
+pid_t startIn(const fs::path& dir, const fs::path& out, std::vector<std::string> args) {
+  support::writeFile(out.parent_path() / "answers", kEthaneAnswers);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open((out.parent_path() / "answers").c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(120);
+    if (chdir(dir.c_str()) != 0) _exit(121);
+    signal(SIGINT, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    execvpe(argv[0], argv.data(), envp);
+    _exit(123);
+  }
+  return pid;
+}
+
+int waitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A signal that lands while the first write of the coordinate file is held at its exit (by
+// strace's delay injection): the bytes are in the file, the program has not yet noted it, and
+// the cut after the first record is still to come. SIGSEGV and SIGFPE end the run from the
+// fault handler, which closes the units itself; Ctrl-C lets the statement finish. Either way the
+// reused coordinate file holds exactly its first record, the one record handed over, never
+// that record twice nor old content behind it, and f01, which nothing reached, keeps its old
+// content.
+TEST(SignalInTheMiddle, FileHoldsOldContentOrExactlyTheRecordsHandedOver) {
+  const std::string old = "OLD CONTENT, LONGER THAN THE FIRST RECORD\r\nOLD LINE TWO\r\n";
+  const std::string first = readFile(kEthane / "after/morvas.out").substr(0, 7);
+  ASSERT_EQ(first, "    8\r\n");
+  // Which write request is the coordinate file's first: the first that writes its first record.
+  int held = 0;
+  {
+    support::ScratchDir dir;
+    support::ScratchDir io;
+    support::writeFile(dir.path() / "morvas.out", old);
+    support::writeFile(dir.path() / "f01", old);
+    const fs::path log = io.path() / "trace";
+    const int status = waitStatus(
+        startIn(dir.path(), io.path() / "out", stracedMorvas("trace=write", log.string())));
+    if (status != 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(io.path() / "out");
+    std::istringstream lines(readFile(log));
+    int writes = 0;
+    for (std::string line; std::getline(lines, line) && held == 0;) {
+      if (line.find(" write(") == std::string::npos) continue;
+      ++writes;
+      if (line.find(", \"    8\\r\\n\", 7)") != std::string::npos) held = writes;
+    }
+    ASSERT_GT(held, 0) << readFile(log);
+  }
+  const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
+                                               {SIGFPE, "*ERR* KO-04 "},
+                                               {SIGINT, "*ERR* KO-05 keyboard interrupt"}};
+  for (const auto& [signal, line] : cases) {
+    SCOPED_TRACE(strsignal(signal));
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", old);
+    support::writeFile(dir.path() / "f01", old);
+    // In a child that adopts the program when strace is gone, so that its status can be had.
+    const support::RunResult run = support::runInChild([&]() -> std::string {
+      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "no subreaper";
+      support::ScratchDir io;
+      const std::string inject = "inject=write:delay_exit=600000000:when=" + std::to_string(held);
+      const pid_t tracer =
+          startIn(dir.path(), io.path() / "out", stracedMorvas(inject, "/dev/null"));
+      // Held: the first record is in the file. A broken build shows as no record, not a hang.
+      for (int i = 0; i < 6000 && !readFile(dir.path() / "morvas.out").starts_with(first); ++i)
+        usleep(10000);
+      if (!readFile(dir.path() / "morvas.out").starts_with(first)) return "never held";
+      const std::string children = readFile(fs::path("/proc") / std::to_string(tracer) / "task" /
+                                            std::to_string(tracer) / "children");
+      const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
+      if (program <= 0) return "no program";
+      kill(program, signal);
+      // strace gone, the program runs on from the held request and takes the signal.
+      kill(tracer, SIGKILL);
+      waitStatus(tracer);
+      const int status = waitStatus(program);
+      return std::to_string(status) + "\n" + readFile(io.path() / "out");
+    });
+    const auto end = run.report.find('\n');
+    ASSERT_NE(end, std::string::npos) << run.report;
+    const std::string out = run.report.substr(end + 1);
+    EXPECT_EQ(run.report.substr(0, end), "1") << out;
+    EXPECT_EQ(count(out, "*ERR*"), 1u) << out;
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), first);
+    EXPECT_EQ(readFile(dir.path() / "f01"), old);
   }
 }
 
