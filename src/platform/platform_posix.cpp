@@ -505,12 +505,21 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
 }
 
 OpenResult openFile(const std::string& path, Access access) {
-  const int flags =
-      access == Access::ReadWrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  // A read-only open of a FIFO waits for a writer, and one of a terminal line may wait for
+  // its carrier; no signal mask can be swapped atomically around an open, so a Ctrl-C just
+  // before it would be lost in that wait. Opened without waiting, the wait moves to the first
+  // read, which an interrupt always ends. A read-write open of a FIFO never waits.
+  const bool readOnly = access == Access::ReadOnly;
+  const int flags = readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC;
+  const bool interruptible = interruptHandlersInstalled != 0;
+  const sig_atomic_t before = interruptCount;
   int fd;
-  do {
+  for (;;) {
     fd = open(path.c_str(), flags, 0666);
-  } while (fd == -1 && errno == EINTR);
+    if (fd != -1 || errno != EINTR) break;
+    // Any other open that waits (a device) is ended by a keyboard interrupt as a read is.
+    if (interruptible && interruptCount != before) return {kInvalidHandle, Error{kInterrupted}};
+  }
   // A directory cannot be opened as a file: the access is refused. Kept apart from
   // EISDIR so that a read of a directory still says "Is a directory".
   if (fd == -1) return {kInvalidHandle, Error{errno == EISDIR ? EACCES : errno}};
@@ -527,6 +536,14 @@ OpenResult openFile(const std::string& path, Access access) {
   if (S_ISDIR(info.st_mode)) {
     close(fd);
     return {kInvalidHandle, Error{EACCES}};
+  }
+  if (readOnly) {
+    const int current = fcntl(fd, F_GETFL);
+    if (current == -1 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) == -1) {
+      const int code = errno;
+      close(fd);
+      return {kInvalidHandle, Error{code}};
+    }
   }
   // The exclusive lock stands in for a share mode that lets others read but not write.
   // Readers take no lock, so they are never refused. Where the file system cannot

@@ -111,6 +111,8 @@ void openStream(Unit& unit, bool cutAfterFirstRecord) {
   const platform::Access access =
       unit.action == Action::kRead ? platform::Access::ReadOnly : platform::Access::ReadWrite;
   const platform::OpenResult opened = platform::openFile(unit.name, access);
+  // A keyboard interrupt ended an open that waited: the statement ends and reports it.
+  if (opened.error.code == platform::kInterrupted && runFlags().interruptPending) throw Unwind{};
   if (opened.error) {
     char buffer[kLongestReason];
     raiseIoError(ErrorCode::kIO09, platform::errorText(opened.error, buffer));

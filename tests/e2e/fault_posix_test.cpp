@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -597,6 +598,40 @@ TEST(Interrupt, BlockedOrIgnoredAtTheStartStillEndsTheRun) {
         << terminal.screen();
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
     EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// A FIFO that nobody writes, named for the console input ("-2") or for f01, and that the user
+// may only read: the program opens it read-only, an open that would wait for a writer. Ctrl-C
+// and Ctrl-\ at the first prompt still end the run there with KO-05 and status 1; the banner
+// comes first, so f01 is opened without waiting. (A superuser may write any FIFO and opens it
+// for both directions, which never waits: the program runs as nobody then.)
+TEST(Interrupt, OpenOfAFifoThatNobodyWritesCanBeInterrupted) {
+  struct Case {
+    const char* variable;
+    const char* key;
+  };
+  const Case cases[] = {{"-2", "\x03"}, {"-2", "\x1c"}, {"f01", "\x03"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << (c.key[0] == 3 ? ", Ctrl-C" : ", Ctrl-\\"));
+    support::ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0444), 0);
+    e2e::Terminal terminal(
+        dir.path(), "morvas", e2e::LineEditing::kCanonical,
+        [] {
+          if (geteuid() == 0 && (setgid(support::kNobody) != 0 || setuid(support::kNobody) != 0))
+            _exit(122);
+        },
+        {std::string(c.variable) + "=" + fifo.string()});
+    ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
+    terminal.type(c.key);
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("*ERR* KO-05 keyboard interrupt"), std::string::npos)
+        << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), "");
   }
 }
 
