@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -365,6 +366,30 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   }
 }
 
+// One word of this process's memory, read by the kernel, which answers EFAULT for an address
+// that cannot be read instead of faulting: the stack pointer of a fault may point anywhere,
+// and the memory map that bounds the dump may be unreadable.
+bool readWord(std::uintptr_t at, std::uintptr_t* value) {
+#if defined(__linux__)
+  iovec local{value, sizeof *value};
+  iovec remote{reinterpret_cast<void*>(at), sizeof *value};
+  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(sizeof *value)) return true;
+  if (n >= 0 || errno == EFAULT || errno == ESRCH) return false;
+#endif
+  // Where that request is refused as such (a filter of system calls), a pipe serves: a write
+  // from the address copies it, or fails with EFAULT.
+  static int probe[2] = {-1, -1};
+  if (probe[0] < 0 && pipe(probe) != 0) {
+    probe[0] = -1;
+    return false;
+  }
+  if (write(probe[1], reinterpret_cast<const void*>(at), sizeof *value) !=
+      static_cast<ssize_t>(sizeof *value))
+    return false;
+  return read(probe[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value);
+}
+
 [[noreturn]] void lastResortReport(int signal, const siginfo_t* info, const void* context,
                                    bool overflow, Range stack, bool nested) {
   const int fd = toDescriptor(lastResortHandle);
@@ -381,8 +406,7 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   addRegisters(text, context);
   flush(text, fd);
   if (!stack) stack = stackMappings(state.sp).stack;
-  // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
-  // fault that exits at once.
+  // The top of the stack, as far as it is mapped and readable.
   std::uintptr_t from = state.sp & ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
   if (stack && from < stack.low) from = stack.low;  // overflowed: the pointer is in the gap
   std::uintptr_t to = from + 32 * sizeof(std::uintptr_t);
@@ -391,13 +415,25 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
     text.add("stack from ");
     text.address(from);
     text.add(":\n");
-    text.words(from, to);
+    text.words(from, to, readWord);
   }
   flush(text, fd);
   _exit(255);
 }
 
+// The interrupted code may have set the x86 alignment-check flag, which the handler inherits:
+// every unaligned access of its own (the C library's copies make them) would fault again.
+// Cleared in a function of its own, whose frame holds nothing the pushed flags could cover.
+[[gnu::noinline]] void clearAlignmentCheck() {
+#if defined(__x86_64__)
+  __asm__ volatile("pushfq\n\tandq $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
+#elif defined(__i386__)
+  __asm__ volatile("pushfl\n\tandl $~0x40000, (%%esp)\n\tpopfl" : : : "memory", "cc");
+#endif
+}
+
 void onProcessorFault(int signal, siginfo_t* info, void* context) {
+  clearAlignmentCheck();
   const sig_atomic_t depth = faultDepth + 1;
   faultDepth = depth;
   // A fault while the last-resort report itself was written: what it wrote stays.
@@ -678,6 +714,11 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   stack_t alternate{};
   alternate.ss_sp = faultStack;
   alternate.ss_size = sizeof faultStack;
+  // Where the alternate stack is refused, the handlers are installed all the same and run on
+  // the faulting code's own stack: every fault the program reports is still reported, and only
+  // a stack overflow, which no input reaches, then ends the process by the system's default,
+  // as it would without any handler. Nothing is said at start-up: a line on every run for a
+  // fault that will most likely never come would be noise in the user's console.
   sigaltstack(&alternate, nullptr);
   struct sigaction action {};
   action.sa_sigaction = onProcessorFault;

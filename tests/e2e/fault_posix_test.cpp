@@ -499,6 +499,15 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
      "processor fault while a fault was reported: memory access refused at address 0x", 255,
      "first record\r\n"},
     {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
+#if defined(__x86_64__)
+    // The handler clears the flag first: its own unaligned accesses would fault again.
+    {"alignment-check", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The dump of the stack stops at the first word it cannot read instead of faulting.
+    {"wild-stack-pointer", nullptr, "processor fault: stack overflow at address 0x", 255,
+     "first record\r\n"},
+#endif
   };
   for (const auto& [c, blocked] : withFaultSignalsBlockedOrNot(cases)) {
     SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : "") +
@@ -528,10 +537,59 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
       EXPECT_NE(result.err.find("  rip "), std::string::npos) << result.err;
 #endif
       EXPECT_NE(result.err.find("\nstack from 0x"), std::string::npos) << result.err;
+      // One report: the report itself never faults.
+      EXPECT_EQ(count(result.err, "processor fault"), 1u) << result.err;
+      if (c.fault == std::string("wild-stack-pointer")) {
+        EXPECT_TRUE(result.err.ends_with(" not readable\n")) << result.err;
+      }
     } else {
       EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(readFile(dir.path() / "fault.out"), c.file);
+  }
+}
+
+// The alternate stack refused at start-up (strace makes sigaltstack fail): the handlers are
+// installed all the same and run on the program's own stack, so a refused access is still
+// reported in order; only a stack overflow, which leaves no stack to run a handler on, ends
+// by the system's default, killed by SIGSEGV with the buffered records lost.
+TEST(ProcessorFaults, WithoutTheAlternateStackFaultsAreStillReported) {
+  struct Case {
+    const char* fault;
+    int status;
+    const char* code;  ///< nullptr when the system ends the process
+  };
+  const Case cases[] = {{"null-write", 1, "CP-01"},
+                        {"undefined-instruction", 1, "CP-01"},
+                        {"stack-overflow", 128 + SIGSEGV, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    support::ScratchDir dir;
+    const std::string program = support::programPath("fault_program");
+    const support::RunResult result =
+        support::runChild({dir.path(), "", true}, [&]() -> std::string {
+          std::vector<std::string> args{
+              "strace", "-f",    "-qq",  "-o", "/dev/null", "-e", "inject=sigaltstack:error=ENOMEM",
+              "--",     program, c.fault};
+          std::vector<char*> argv;
+          for (std::string& a : args) argv.push_back(a.data());
+          argv.push_back(nullptr);
+          alarm(60);
+          execvp(argv[0], argv.data());
+          _exit(123);
+        });
+    if (result.status == 123 || result.err.starts_with("strace: ")) {
+      GTEST_SKIP() << "strace cannot run here: " << result.err;
+    }
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    if (c.code != nullptr) {
+      expectLastDiagnostic(result.out, c.code, "the processor refused");
+      EXPECT_EQ(readFile(dir.path() / "fault.out"), "first record\r\nsecond record\r\n");
+    } else {
+      EXPECT_EQ(count(result.out, "*ERR*"), 0u) << result.out;
+      EXPECT_EQ(readFile(dir.path() / "fault.out"), "first record\r\n");
+    }
+    EXPECT_EQ(result.err, "");
   }
 }
 
