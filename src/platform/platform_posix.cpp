@@ -432,8 +432,7 @@ bool readWord(std::uintptr_t at, std::uintptr_t* value) {
 #endif
 }
 
-void onProcessorFault(int signal, siginfo_t* info, void* context) {
-  clearAlignmentCheck();
+[[gnu::noinline]] void handleProcessorFault(int signal, siginfo_t* info, void* context) {
   const sig_atomic_t depth = faultDepth + 1;
   faultDepth = depth;
   // A fault while the last-resort report itself was written: what it wrote stays.
@@ -453,6 +452,13 @@ void onProcessorFault(int signal, siginfo_t* info, void* context) {
     if (auto callback = faultCallback) callback(fault);
   }
   lastResortReport(signal, info, context, overflow, stack, depth > 1);
+}
+
+// The handler's entry does nothing before the flag is cleared: not even the frame set-up of a
+// function with locals, which a sanitizer's guard zones may make an unaligned access.
+void onProcessorFault(int signal, siginfo_t* info, void* context) {
+  clearAlignmentCheck();
+  handleProcessorFault(signal, info, context);
 }
 
 }  // namespace

@@ -554,6 +554,10 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
 // reported in order; only a stack overflow, which leaves no stack to run a handler on, ends
 // by the system's default, killed by SIGSEGV with the buffered records lost.
 TEST(ProcessorFaults, WithoutTheAlternateStackFaultsAreStillReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime sets up an alternate stack of its own and stops "
+                  "when that is refused";
+#endif
   struct Case {
     const char* fault;
     int status;
