@@ -35,6 +35,15 @@ class FaultText {
   }
   /// Words from `from` up to `to`, four to a line, each line led by its address.
   void words(std::uintptr_t from, std::uintptr_t to) {
+    words(from, to, [](std::uintptr_t at, std::uintptr_t* value) {
+      *value = *reinterpret_cast<const volatile std::uintptr_t*>(at);
+      return true;
+    });
+  }
+  /// The same, each word taken by `read(address, &value)`, which is false for a word that
+  /// cannot be read; the dump ends there with "not readable".
+  template <class Read>
+  void words(std::uintptr_t from, std::uintptr_t to, Read read) {
     constexpr std::uintptr_t kWord = sizeof(std::uintptr_t);
     for (std::uintptr_t at = from; at < to; at += kWord) {
       if ((at - from) % (4 * kWord) == 0) {
@@ -42,8 +51,13 @@ class FaultText {
         hex(at);
         add(" ");
       }
+      std::uintptr_t value = 0;
+      if (!read(at, &value)) {
+        add(" not readable\n");
+        return;
+      }
       add(" ");
-      hex(*reinterpret_cast<const volatile std::uintptr_t*>(at));
+      hex(value);
       if ((at - from) % (4 * kWord) == 3 * kWord || at + kWord >= to) add("\n");
     }
   }

@@ -87,6 +87,8 @@ struct OpenResult {
 /// only. Never truncates. A read-write connection to a regular file is exclusive:
 /// while it is held a second read-write open of the same file, from this process or
 /// another, fails with the "Permission denied" error. Character devices are shared.
+/// A read-only open does not wait for a writer (a FIFO); an open that waits all the same
+/// (a device) is ended by a keyboard interrupt with error `kInterrupted`.
 OpenResult openFile(const std::string& path, Access access);
 
 /// Closes a handle opened by openFile.

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -365,6 +366,30 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   }
 }
 
+// One word of this process's memory, read by the kernel, which answers EFAULT for an address
+// that cannot be read instead of faulting: the stack pointer of a fault may point anywhere,
+// and the memory map that bounds the dump may be unreadable.
+bool readWord(std::uintptr_t at, std::uintptr_t* value) {
+#if defined(__linux__)
+  iovec local{value, sizeof *value};
+  iovec remote{reinterpret_cast<void*>(at), sizeof *value};
+  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(sizeof *value)) return true;
+  if (n >= 0 || errno == EFAULT || errno == ESRCH) return false;
+#endif
+  // Where that request is refused as such (a filter of system calls), a pipe serves: a write
+  // from the address copies it, or fails with EFAULT.
+  static int probe[2] = {-1, -1};
+  if (probe[0] < 0 && pipe(probe) != 0) {
+    probe[0] = -1;
+    return false;
+  }
+  if (write(probe[1], reinterpret_cast<const void*>(at), sizeof *value) !=
+      static_cast<ssize_t>(sizeof *value))
+    return false;
+  return read(probe[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value);
+}
+
 [[noreturn]] void lastResortReport(int signal, const siginfo_t* info, const void* context,
                                    bool overflow, Range stack, bool nested) {
   const int fd = toDescriptor(lastResortHandle);
@@ -381,8 +406,7 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   addRegisters(text, context);
   flush(text, fd);
   if (!stack) stack = stackMappings(state.sp).stack;
-  // The top of the stack, as far as it is mapped; an unmapped word ends the dump by a
-  // fault that exits at once.
+  // The top of the stack, as far as it is mapped and readable.
   std::uintptr_t from = state.sp & ~static_cast<std::uintptr_t>(sizeof(std::uintptr_t) - 1);
   if (stack && from < stack.low) from = stack.low;  // overflowed: the pointer is in the gap
   std::uintptr_t to = from + 32 * sizeof(std::uintptr_t);
@@ -391,13 +415,24 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
     text.add("stack from ");
     text.address(from);
     text.add(":\n");
-    text.words(from, to);
+    text.words(from, to, readWord);
   }
   flush(text, fd);
   _exit(255);
 }
 
-void onProcessorFault(int signal, siginfo_t* info, void* context) {
+// The interrupted code may have set the x86 alignment-check flag, which the handler inherits:
+// every unaligned access of its own (the C library's copies make them) would fault again.
+// Cleared in a function of its own, whose frame holds nothing the pushed flags could cover.
+[[gnu::noinline]] void clearAlignmentCheck() {
+#if defined(__x86_64__)
+  __asm__ volatile("pushfq\n\tandq $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
+#elif defined(__i386__)
+  __asm__ volatile("pushfl\n\tandl $~0x40000, (%%esp)\n\tpopfl" : : : "memory", "cc");
+#endif
+}
+
+[[gnu::noinline]] void handleProcessorFault(int signal, siginfo_t* info, void* context) {
   const sig_atomic_t depth = faultDepth + 1;
   faultDepth = depth;
   // A fault while the last-resort report itself was written: what it wrote stays.
@@ -417,6 +452,13 @@ void onProcessorFault(int signal, siginfo_t* info, void* context) {
     if (auto callback = faultCallback) callback(fault);
   }
   lastResortReport(signal, info, context, overflow, stack, depth > 1);
+}
+
+// The handler's entry does nothing before the flag is cleared: not even the frame set-up of a
+// function with locals, which a sanitizer's guard zones may make an unaligned access.
+void onProcessorFault(int signal, siginfo_t* info, void* context) {
+  clearAlignmentCheck();
+  handleProcessorFault(signal, info, context);
 }
 
 }  // namespace
@@ -505,12 +547,21 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
 }
 
 OpenResult openFile(const std::string& path, Access access) {
-  const int flags =
-      access == Access::ReadWrite ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  // A read-only open of a FIFO waits for a writer, and one of a terminal line may wait for
+  // its carrier; no signal mask can be swapped atomically around an open, so a Ctrl-C just
+  // before it would be lost in that wait. Opened without waiting, the wait moves to the first
+  // read, which an interrupt always ends. A read-write open of a FIFO never waits.
+  const bool readOnly = access == Access::ReadOnly;
+  const int flags = readOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDWR | O_CREAT | O_CLOEXEC;
+  const bool interruptible = interruptHandlersInstalled != 0;
+  const sig_atomic_t before = interruptCount;
   int fd;
-  do {
+  for (;;) {
     fd = open(path.c_str(), flags, 0666);
-  } while (fd == -1 && errno == EINTR);
+    if (fd != -1 || errno != EINTR) break;
+    // Any other open that waits (a device) is ended by a keyboard interrupt as a read is.
+    if (interruptible && interruptCount != before) return {kInvalidHandle, Error{kInterrupted}};
+  }
   // A directory cannot be opened as a file: the access is refused. Kept apart from
   // EISDIR so that a read of a directory still says "Is a directory".
   if (fd == -1) return {kInvalidHandle, Error{errno == EISDIR ? EACCES : errno}};
@@ -527,6 +578,14 @@ OpenResult openFile(const std::string& path, Access access) {
   if (S_ISDIR(info.st_mode)) {
     close(fd);
     return {kInvalidHandle, Error{EACCES}};
+  }
+  if (readOnly) {
+    const int current = fcntl(fd, F_GETFL);
+    if (current == -1 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) == -1) {
+      const int code = errno;
+      close(fd);
+      return {kInvalidHandle, Error{code}};
+    }
   }
   // The exclusive lock stands in for a share mode that lets others read but not write.
   // Readers take no lock, so they are never refused. Where the file system cannot
@@ -624,6 +683,14 @@ void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGQUIT, &action, nullptr);  // Ctrl-\ stands in for Ctrl-Break
+  // A launcher may start the program with the interrupts blocked, as it may start it with them
+  // ignored; either way the handlers are put in place and the signals let through, so Ctrl-C
+  // ends the run with its line, as it does when typed at any other start. A user at the
+  // keyboard asks for the end, and a blocked Ctrl-C would be swallowed without a word while
+  // the run went on to report success.
+  sigset_t interrupts;
+  interruptSignals(&interrupts);
+  pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
   interruptHandlersInstalled = 1;
 }
 
@@ -653,6 +720,11 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   stack_t alternate{};
   alternate.ss_sp = faultStack;
   alternate.ss_size = sizeof faultStack;
+  // Where the alternate stack is refused, the handlers are installed all the same and run on
+  // the faulting code's own stack: every fault the program reports is still reported, and only
+  // a stack overflow, which no input reaches, then ends the process by the system's default,
+  // as it would without any handler. Nothing is said at start-up: a line on every run for a
+  // fault that will most likely never come would be noise in the user's console.
   sigaltstack(&alternate, nullptr);
   struct sigaction action {};
   action.sa_sigaction = onProcessorFault;
@@ -661,7 +733,15 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
   // already under way and goes to the last resort, instead of the process being killed
   // by a blocked fault signal.
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&faults, signal);
+  }
+  // A processor fault whose signal is blocked (a launcher may leave them so) kills the process
+  // outright, handler or not: the buffered records would be lost without a word.
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 void useBinaryStandardStreams() {}

@@ -22,7 +22,8 @@ Unit& makeConsoleUnit(std::int32_t number, platform::StdStream standard, bool fo
     openStream(unit, forOutput);
     return unit;
   }
-  auto stream = std::make_unique<FileStream>(standardHandle(standard), false);
+  HeapPtr<FileStream> stream = makeOnHeap<FileStream>(standardHandle(standard), false);
+  if (!stream) raiseIoError(ErrorCode::kMO02);
   unit.device = platform::isCharDevice(stream->handle());
   unit.action = Action::kReadWrite;
   if (!unit.device && !stream->allocateBuffer(kSmallBufferSize)) raiseIoError(ErrorCode::kMO02);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "recio/heap.h"
 
 namespace recio {
 
@@ -34,7 +35,8 @@ std::string_view statusText(StreamStatus status, platform::Error systemError = {
 class FileStream {
  public:
   /// `ownsHandle` is false for the process's standard handles, which the run never closes.
-  FileStream(platform::Handle handle, bool ownsHandle) : handle_(handle), ownsHandle_(ownsHandle) {}
+  FileStream(platform::Handle handle, bool ownsHandle) noexcept
+      : handle_(handle), ownsHandle_(ownsHandle) {}
 
   /// Gives the stream a buffer of `size` bytes; false when memory refuses it.
   bool allocateBuffer(std::size_t size);
@@ -46,7 +48,10 @@ class FileStream {
   /// Appends one record: its characters, then CR LF when the line is ended.
   void putRecord(const char* chars, std::size_t count, bool ended);
 
-  /// One write request of the waiting bytes.
+  /// One write request of the waiting bytes. Called from a fault handler that interrupted a
+  /// write request or a cut of this stream, it first finishes that request: redone from its
+  /// start on a file the run opened, so no record lands twice; dropped on a handle it cannot
+  /// go back on (a pipe, a standard handle), where it most likely went through.
   void writeOut();
 
   bool failed() const {
@@ -74,18 +79,28 @@ class FileStream {
  private:
   void append(const char* bytes, std::size_t count);
   void writeThrough(const char* bytes, std::size_t count);
+  void flushBuffer();
   void cut();
   void noteWrite(const platform::IoResult& result, std::size_t asked);
+  void beginRequest();
+  void endRequest();
+  void finishInterruptedRequest();
 
   platform::Handle handle_;
   bool ownsHandle_;
   bool cutPending_ = false;
   StreamStatus status_ = StreamStatus::kNoError;
   platform::Error systemError_;  ///< the system's failure when status is kSystemError
-  std::unique_ptr<char[]> buffer_;
+  HeapChars buffer_;
   std::size_t capacity_ = 0;
   std::size_t fill_ = 0;       ///< bytes waiting to be written
   std::uint64_t written_ = 0;  ///< bytes written to the file since it was opened
+  // A write request of the buffer (and the cut after it) under way: a handler that runs in
+  // the middle sees these, not the counts above, which the request is changing.
+  bool busy_ = false;
+  std::uint64_t busyFrom_ = 0;  ///< written_ when the request began
+  std::size_t busyCount_ = 0;   ///< fill_ when the request began
+  StreamStatus busyStatus_ = StreamStatus::kNoError;
 };
 
 }  // namespace recio

@@ -46,6 +46,14 @@ void onProcessorFault(platform::ProcessorFault fault) {
   terminate(false);
 }
 
+// Called by the C++ runtime's operator new when memory refuses a request of its own (the text
+// of a name, say), before anything is thrown: the failure is reported while nothing is needed
+// for it, so the line is there even when the throw that follows cannot be made.
+void onMemoryRefused() {
+  if (!runFlags().failureReported) report(ErrorCode::kMO02);
+  throw MemoryRefused{};
+}
+
 // Unwinding needs memory for the exception; the C++ runtime keeps an emergency pool for
 // when the heap is exhausted, but makes it with the first allocation of the process, and
 // when even that failed, a throw ends in std::terminate. A failure already reported then
@@ -72,12 +80,13 @@ void runProgram(void (*program)()) {
   standardHandle(platform::StdStream::Input);
   platform::installFaultHandlers(standardHandle(platform::StdStream::Error), &onProcessorFault);
   std::set_terminate(onTerminate);
+  std::set_new_handler(onMemoryRefused);
   platform::installInterruptHandlers(&onInterrupt, &isInterruptPending);
   try {
     program();
   } catch (const Unwind&) {
   } catch (const std::bad_alloc&) {
-    report(ErrorCode::kMO02);
+    if (!runFlags().failureReported) report(ErrorCode::kMO02);
   }
   terminate();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,10 @@ namespace recio {
 
 /// Thrown by the record layer only, to unwind to the innermost recovery point.
 struct Unwind {};
+
+/// Thrown when memory was refused to the C++ runtime, after MO-02 has been reported: a
+/// bad_alloc to the runtime that asked, an unwinding to the statement frames.
+struct MemoryRefused : std::bad_alloc, Unwind {};
 
 struct RunFlags {
   /// Read by the interrupt handler, hence atomic.

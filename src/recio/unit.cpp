@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 
 #include "recio/error.h"
 #include "recio/statement.h"
@@ -13,8 +12,8 @@
 namespace recio {
 namespace {
 
-std::unique_ptr<Unit>& unitListHead() {
-  static std::unique_ptr<Unit> head;
+HeapPtr<Unit>& unitListHead() {
+  static HeapPtr<Unit> head;
   return head;
 }
 
@@ -73,13 +72,11 @@ Unit* findUnit(std::int32_t number) {
 }
 
 Unit& newUnit(std::int32_t number) {
-  auto* unit = new (std::nothrow) Unit;
-  char* record = unit ? new (std::nothrow) char[kDefaultRecordLength + 1] : nullptr;
-  if (!record) {
-    delete unit;
-    raiseIoError(ErrorCode::kMO02);
-  }
-  unit->recordBuffer.reset(record);
+  HeapPtr<Unit> unit = makeOnHeap<Unit>();
+  HeapChars record = unit ? allocateChars(kDefaultRecordLength + 1) : HeapChars();
+  if (!record) raiseIoError(ErrorCode::kMO02);
+  std::memset(record.get(), ' ', kDefaultRecordLength + 1);
+  unit->recordBuffer = std::move(record);
   unit->recordLength = kDefaultRecordLength;
   unit->bufferSize = kDefaultBufferSize;
   unit->number = number;
@@ -87,10 +84,9 @@ Unit& newUnit(std::int32_t number) {
   unit->carriageControl = kCarriageControlNo;
   unit->share = kShareCompat;
   unit->recordType = kRecordTypeText;
-  std::memset(record, ' ', kDefaultRecordLength + 1);
   unit->next = std::move(unitListHead());
-  unitListHead().reset(unit);
-  return *unit;
+  unitListHead() = std::move(unit);
+  return *unitListHead();
 }
 
 void resolveName(Unit& unit, std::string_view given) {
@@ -115,11 +111,17 @@ void openStream(Unit& unit, bool cutAfterFirstRecord) {
   const platform::Access access =
       unit.action == Action::kRead ? platform::Access::ReadOnly : platform::Access::ReadWrite;
   const platform::OpenResult opened = platform::openFile(unit.name, access);
+  // A keyboard interrupt ended an open that waited: the statement ends and reports it.
+  if (opened.error.code == platform::kInterrupted && runFlags().interruptPending) throw Unwind{};
   if (opened.error) {
     char buffer[kLongestReason];
     raiseIoError(ErrorCode::kIO09, platform::errorText(opened.error, buffer));
   }
-  auto stream = std::make_unique<FileStream>(opened.handle, true);
+  HeapPtr<FileStream> stream = makeOnHeap<FileStream>(opened.handle, true);
+  if (!stream) {
+    platform::closeFile(opened.handle);
+    raiseIoError(ErrorCode::kMO02);
+  }
   if (!unit.device) {
     // A device gets no buffer: each record reaches it at its hand-over.
     if (!stream->allocateBuffer(unit.bufferSize) && !stream->allocateBuffer(kSmallBufferSize)) {
@@ -168,7 +170,7 @@ void closeAllUnits(bool releaseMemory) {
   // Newest first; a failure on one unit is reported and the walk goes on.
   for (Unit* unit = unitListHead().get(); unit; unit = unit->next.get()) closeUnit(*unit);
   if (releaseMemory) {
-    std::unique_ptr<Unit> unit = std::move(unitListHead());
+    HeapPtr<Unit> unit = std::move(unitListHead());
     while (unit) unit = std::move(unit->next);
   }
 }

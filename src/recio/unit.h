@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "recio/file_stream.h"
+#include "recio/heap.h"
 
 namespace recio {
 
@@ -23,10 +24,10 @@ inline constexpr std::size_t kSmallBufferSize = 128;
 enum class Action : std::uint8_t { kNone, kRead, kWrite, kReadWrite };
 
 struct Unit {
-  std::unique_ptr<Unit> next;
-  std::unique_ptr<FileStream> stream;  ///< absent until the file is opened
+  HeapPtr<Unit> next;
+  HeapPtr<FileStream> stream;  ///< absent until the file is opened
   std::string name;
-  std::unique_ptr<char[]> recordBuffer;
+  HeapChars recordBuffer;
   std::uint32_t recordLength = 0;
   std::uint32_t bufferSize = 0;
   std::int32_t number = 0;

@@ -4,12 +4,15 @@
 // status 1 (or a normal end), with the files as the rules leave them.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 #include "support/child_process.h"
 #include "terminal.h"
@@ -447,11 +450,31 @@ TEST(RandomInput, EndsInAValueOrOneDiagnostic) {
 
 namespace {
 
+// Blocks `signals` in the calling process; a program started from it inherits the mask, as
+// from a launcher or job runner that leaves signals blocked.
+void blockSignals(std::initializer_list<int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : signals) sigaddset(&set, signal);
+  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) _exit(124);
+}
+
+// Each case as it is, then with the signals blocked when the program starts.
+template <class Case, std::size_t N>
+std::vector<std::pair<Case, bool>> withFaultSignalsBlockedOrNot(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, bool>> all;
+  for (const bool blocked : {false, true}) {
+    for (const Case& c : cases) all.emplace_back(c, blocked);
+  }
+  return all;
+}
+
 // Each processor fault, provoked by a test program that runs under the record layer with
-// one record of "fault.out" on disk and one in its buffer. A refused access, an undefined
-// instruction and an integer division end like any reported failure: one line, the units
-// closed (both records), status 1. Everything else gets the last-resort report on standard
-// error and status 255, without closing the units (the buffered record is lost).
+// one record of "fault.out" on disk and one in its buffer, started as usual and with the fault
+// signals blocked (a blocked fault signal would kill the process whatever its handler). A refused
+// access, an undefined instruction and an integer division end like any reported failure: one line,
+// the units closed (both records), status 1. Everything else gets the last-resort report on
+// standard error and status 255, without closing the units (the buffered record is lost).
 TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
   struct Case {
     const char* fault;
@@ -476,12 +499,23 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
      "processor fault while a fault was reported: memory access refused at address 0x", 255,
      "first record\r\n"},
     {"stack-overflow", nullptr, nullptr, 255, "first record\r\n", true},
+#if defined(__x86_64__)
+    // The handler clears the flag first: its own unaligned accesses would fault again.
+    {"alignment-check", "CP-01", nullptr, 1, "first record\r\nsecond record\r\n"},
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    // The dump of the stack stops at the first word it cannot read instead of faulting.
+    {"wild-stack-pointer", nullptr, "processor fault: stack overflow at address 0x", 255,
+     "first record\r\n"},
+#endif
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : ""));
+  for (const auto& [c, blocked] : withFaultSignalsBlockedOrNot(cases)) {
+    SCOPED_TRACE(std::string(c.fault) + (c.closeStandardError ? ", standard error closed" : "") +
+                 (blocked ? ", fault signals blocked at the start" : ""));
     support::ScratchDir dir;
-    support::RunOptions options{"fault_program", "", {}, false, [&c] {
+    support::RunOptions options{"fault_program", "", {}, false, [&c, blocked = blocked] {
                                   if (c.closeStandardError) close(2);
+                                  if (blocked) blockSignals({SIGSEGV, SIGBUS, SIGILL, SIGFPE});
                                   alarm(60);
                                 }};
     options.arguments = {c.fault};
@@ -503,6 +537,11 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
       EXPECT_NE(result.err.find("  rip "), std::string::npos) << result.err;
 #endif
       EXPECT_NE(result.err.find("\nstack from 0x"), std::string::npos) << result.err;
+      // One report: the report itself never faults.
+      EXPECT_EQ(count(result.err, "processor fault"), 1u) << result.err;
+      if (c.fault == std::string("wild-stack-pointer")) {
+        EXPECT_TRUE(result.err.ends_with(" not readable\n")) << result.err;
+      }
     } else {
       EXPECT_EQ(result.err, "");
     }
@@ -510,19 +549,72 @@ TEST(ProcessorFaults, EachFaultEndsInOneLineOrTheLastResortReport) {
   }
 }
 
+// The alternate stack refused at start-up (strace makes sigaltstack fail): the handlers are
+// installed all the same and run on the program's own stack, so a refused access is still
+// reported in order; only a stack overflow, which leaves no stack to run a handler on, ends
+// by the system's default, killed by SIGSEGV with the buffered records lost.
+TEST(ProcessorFaults, WithoutTheAlternateStackFaultsAreStillReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime sets up an alternate stack of its own and stops "
+                  "when that is refused";
+#endif
+  struct Case {
+    const char* fault;
+    int status;
+    const char* code;  ///< nullptr when the system ends the process
+  };
+  const Case cases[] = {{"null-write", 1, "CP-01"},
+                        {"undefined-instruction", 1, "CP-01"},
+                        {"stack-overflow", 128 + SIGSEGV, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    support::ScratchDir dir;
+    const std::string program = support::programPath("fault_program");
+    const support::RunResult result =
+        support::runChild({dir.path(), "", true}, [&]() -> std::string {
+          std::vector<std::string> args{
+              "strace", "-f",    "-qq",  "-o", "/dev/null", "-e", "inject=sigaltstack:error=ENOMEM",
+              "--",     program, c.fault};
+          std::vector<char*> argv;
+          for (std::string& a : args) argv.push_back(a.data());
+          argv.push_back(nullptr);
+          alarm(60);
+          execvp(argv[0], argv.data());
+          _exit(123);
+        });
+    if (result.status == 123 || result.err.starts_with("strace: ")) {
+      GTEST_SKIP() << "strace cannot run here: " << result.err;
+    }
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    if (c.code != nullptr) {
+      expectLastDiagnostic(result.out, c.code, "the processor refused");
+      EXPECT_EQ(readFile(dir.path() / "fault.out"), "first record\r\nsecond record\r\n");
+    } else {
+      EXPECT_EQ(count(result.out, "*ERR*"), 0u) << result.out;
+      EXPECT_EQ(readFile(dir.path() / "fault.out"), "first record\r\n");
+    }
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 // A fault signal that arrives while morvas waits for its first answer ends the run like a
-// fault of its own: one line after the prompt, status 1, the reused files untouched.
+// fault of its own: one line after the prompt, status 1, the reused files untouched; also
+// when the program was started with that signal blocked.
 TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
   const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
                                                {SIGBUS, "*ERR* CP-01 "},
                                                {SIGILL, "*ERR* CP-01 "},
                                                {SIGFPE, "*ERR* KO-04 "}};
-  for (const auto& [signal, line] : cases) {
-    SCOPED_TRACE(strsignal(signal));
+  for (const auto& [c, blocked] : withFaultSignalsBlockedOrNot(cases)) {
+    const auto& [signal, line] = c;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (blocked ? ", blocked at the start" : ""));
     support::ScratchDir dir;
     support::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
     support::writeFile(dir.path() / "f01", "old table\r\n");
-    e2e::Terminal terminal(dir.path(), "morvas");
+    e2e::Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kCanonical,
+                           [blocked = blocked, signal = signal] {
+                             if (blocked) blockSignals({signal});
+                           });
     ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
     kill(terminal.pid(), signal);
     EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
@@ -531,6 +623,190 @@ TEST(ProcessorFaults, FaultSignalAtThePromptIsReportedInOrder) {
         << terminal.screen();
     EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
     EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// Ctrl-C and Ctrl-\ at a prompt of a program started with both interrupt signals blocked (or
+// ignored, as a shell leaves a background job): the run still ends there with KO-05 and
+// status 1, and the reused files are untouched, as when the program starts as usual.
+TEST(Interrupt, BlockedOrIgnoredAtTheStartStillEndsTheRun) {
+  struct Case {
+    const char* key;
+    bool ignored;  ///< ignored rather than blocked
+  };
+  const Case cases[] = {{"\x03", false}, {"\x1c", false}, {"\x03", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.key[0] == 3 ? "Ctrl-C" : "Ctrl-\\")
+                                    << (c.ignored ? ", ignored" : ", blocked"));
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", "old coordinates\r\n");
+    support::writeFile(dir.path() / "f01", "old table\r\n");
+    e2e::Terminal terminal(dir.path(), "morvas", e2e::LineEditing::kCanonical, [&c] {
+      if (c.ignored) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGQUIT, SIG_IGN);
+      } else {
+        blockSignals({SIGINT, SIGQUIT});
+      }
+    });
+    ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
+    terminal.type(c.key);
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    // The terminal echoes the key as ^C or ^\ between the prompt and the line.
+    EXPECT_NE(terminal.screen().find(std::string("Z = ? ^") + static_cast<char>(c.key[0] + 64) +
+                                     "*ERR* KO-05 keyboard interrupt"),
+              std::string::npos)
+        << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), "old coordinates\r\n");
+    EXPECT_EQ(readFile(dir.path() / "f01"), "old table\r\n");
+  }
+}
+
+// A FIFO that nobody writes, named for the console input ("-2") or for f01, and that the user
+// may only read: the program opens it read-only, an open that would wait for a writer. Ctrl-C
+// and Ctrl-\ at the first prompt still end the run there with KO-05 and status 1; the banner
+// comes first, so f01 is opened without waiting. (A superuser may write any FIFO and opens it
+// for both directions, which never waits: the program runs as nobody then.)
+TEST(Interrupt, OpenOfAFifoThatNobodyWritesCanBeInterrupted) {
+  struct Case {
+    const char* variable;
+    const char* key;
+  };
+  const Case cases[] = {{"-2", "\x03"}, {"-2", "\x1c"}, {"f01", "\x03"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << (c.key[0] == 3 ? ", Ctrl-C" : ", Ctrl-\\"));
+    support::ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0444), 0);
+    e2e::Terminal terminal(
+        dir.path(), "morvas", e2e::LineEditing::kCanonical,
+        [] {
+          if (geteuid() == 0 && (setgid(support::kNobody) != 0 || setuid(support::kNobody) != 0))
+            _exit(122);
+        },
+        {std::string(c.variable) + "=" + fifo.string()});
+    ASSERT_TRUE(terminal.waitFor("Central Atom A, Z = ? ")) << terminal.screen();
+    terminal.type(c.key);
+    EXPECT_EQ(terminal.finish(), 1) << terminal.screen();
+    EXPECT_EQ(count(terminal.screen(), "*ERR*"), 1u) << terminal.screen();
+    EXPECT_NE(terminal.screen().find("*ERR* KO-05 keyboard interrupt"), std::string::npos)
+        << terminal.screen();
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), "");
+  }
+}
+
+// morvas with the answers, standard output into `out`, every write request traced by strace;
+// `inject` is strace's injection rule ("" for none), `log` where strace writes its trace.
+std::vector<std::string> stracedMorvas(const std::string& inject, const std::string& log) {
+  std::vector<std::string> args{"strace", "-f", "-qq", "-o", log};
+  if (!inject.empty()) {
+    args.push_back("-e");
+    args.push_back(inject);
+  }
+  args.push_back("--");
+  args.push_back(support::programPath("morvas"));
+  return args;
+}
+
+// Starts `args` in `dir` with the ethane answers on standard input and both outputs in `out`.
+pid_t startIn(const fs::path& dir, const fs::path& out, std::vector<std::string> args) {
+  support::writeFile(out.parent_path() / "answers", kEthaneAnswers);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open((out.parent_path() / "answers").c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(120);
+    if (chdir(dir.c_str()) != 0) _exit(121);
+    signal(SIGINT, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {path, nullptr};
+    execvpe(argv[0], argv.data(), envp);
+    _exit(123);
+  }
+  return pid;
+}
+
+int waitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A signal that lands while the first write of the coordinate file is held at its exit (by
+// strace's delay injection): the bytes are in the file, the program has not yet noted it, and
+// the cut after the first record is still to come. SIGSEGV and SIGFPE end the run from the
+// fault handler, which closes the units itself; Ctrl-C lets the statement finish. Either way the
+// reused coordinate file holds exactly its first record, the one record handed over, never
+// that record twice nor old content behind it, and f01, which nothing reached, keeps its old
+// content.
+TEST(SignalInTheMiddle, FileHoldsOldContentOrExactlyTheRecordsHandedOver) {
+  const std::string old = "OLD CONTENT, LONGER THAN THE FIRST RECORD\r\nOLD LINE TWO\r\n";
+  const std::string first = readFile(kEthane / "after/morvas.out").substr(0, 7);
+  ASSERT_EQ(first, "    8\r\n");
+  // Which write request is the coordinate file's first: the first that writes its first record.
+  int held = 0;
+  {
+    support::ScratchDir dir;
+    support::ScratchDir io;
+    support::writeFile(dir.path() / "morvas.out", old);
+    support::writeFile(dir.path() / "f01", old);
+    const fs::path log = io.path() / "trace";
+    const int status = waitStatus(
+        startIn(dir.path(), io.path() / "out", stracedMorvas("trace=write", log.string())));
+    if (status != 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(io.path() / "out");
+    std::istringstream lines(readFile(log));
+    int writes = 0;
+    for (std::string line; std::getline(lines, line) && held == 0;) {
+      if (line.find(" write(") == std::string::npos) continue;
+      ++writes;
+      if (line.find(", \"    8\\r\\n\", 7)") != std::string::npos) held = writes;
+    }
+    ASSERT_GT(held, 0) << readFile(log);
+  }
+  const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
+                                               {SIGFPE, "*ERR* KO-04 "},
+                                               {SIGINT, "*ERR* KO-05 keyboard interrupt"}};
+  for (const auto& [signal, line] : cases) {
+    SCOPED_TRACE(strsignal(signal));
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", old);
+    support::writeFile(dir.path() / "f01", old);
+    // In a child that adopts the program when strace is gone, so that its status can be had.
+    const support::RunResult run = support::runInChild([&]() -> std::string {
+      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "no subreaper";
+      support::ScratchDir io;
+      const std::string inject = "inject=write:delay_exit=600000000:when=" + std::to_string(held);
+      const pid_t tracer =
+          startIn(dir.path(), io.path() / "out", stracedMorvas(inject, "/dev/null"));
+      // Held: the first record is in the file. A broken build shows as no record, not a hang.
+      for (int i = 0; i < 6000 && !readFile(dir.path() / "morvas.out").starts_with(first); ++i)
+        usleep(10000);
+      if (!readFile(dir.path() / "morvas.out").starts_with(first)) return "never held";
+      const std::string children = readFile(fs::path("/proc") / std::to_string(tracer) / "task" /
+                                            std::to_string(tracer) / "children");
+      const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
+      if (program <= 0) return "no program";
+      kill(program, signal);
+      // strace gone, the program runs on from the held request and takes the signal.
+      kill(tracer, SIGKILL);
+      waitStatus(tracer);
+      const int status = waitStatus(program);
+      return std::to_string(status) + "\n" + readFile(io.path() / "out");
+    });
+    const auto end = run.report.find('\n');
+    ASSERT_NE(end, std::string::npos) << run.report;
+    const std::string out = run.report.substr(end + 1);
+    EXPECT_EQ(run.report.substr(0, end), "1") << out;
+    EXPECT_EQ(count(out, "*ERR*"), 1u) << out;
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), first);
+    EXPECT_EQ(readFile(dir.path() / "f01"), old);
   }
 }
 
@@ -580,59 +856,73 @@ TEST(FileSizeLimit, WriteBeyondTheLimitIsAReportedFailure) {
   }
 }
 
-// Every allocation from the n-th on fails, for every n up to the first that lets a run
-// end normally: each run ends in exactly one line (MO-02, or IO-09 "out of memory" for a
-// file's write buffer) with status 1 and the reused files untouched, or normally. Only the
-// first few requests may end otherwise: those the C library and the C++ runtime make at
-// their own start, before the program runs (a static program's C library makes some), and
-// then nothing may have happened yet.
+// Every allocation from the n-th on fails, for every n from the first request of the process to
+// the first that lets a run end normally, in the build linked as the programs ship and in one
+// with the C library shared. Each run ends in exactly one line (MO-02, or IO-09 "out of memory"
+// for a file's write buffer) with status 1 and the reused files untouched, or normally; never
+// in an abort, also when the failing request was the C++ runtime's emergency pool for
+// exceptions (the 6th request of the static program, the 1st of the dynamic one), so that no
+// exception can be thrown after it.
+//
+// Only the static program's first five requests are beyond reach: the C library makes them in
+// its own start-up, before the C++ runtime or the program runs (the program's origin, the two
+// library search paths, the table the unwinder looks objects up in). It does not check the
+// first four (it uses the null pointer and dies of SIGSEGV) and stops with its own fatal
+// error at the fifth. Nothing of the run has happened then: nothing is printed and no file is
+// touched. The dynamic program's loader allocates from memory of its own, so there every
+// request is covered.
 TEST(MemoryExhausted, EveryAllocationFromTheNthOnFails) {
-  if (!fs::exists(support::programPath("morvas-failing-allocation"))) {
-    GTEST_SKIP()
-        << "no build with the failing allocator here (a sanitizer build has its own allocator)";
-  }
+  struct Case {
+    const char* program;
+    int startUpRequests;  ///< the C library's own, made before the program can act
+  };
+  const Case cases[] = {{"morvas-failing-allocation", 5}, {"morvas-failing-allocation-dynamic", 0}};
   const std::string oldFile = "OLD\r\n";
-  int heldFrom = 0;
-  int normalFrom = 0;
-  for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
-    SCOPED_TRACE(testing::Message() << "failing from allocation " << n);
-    support::ScratchDir dir;
-    support::writeFile(dir.path() / "morvas.out", oldFile);
-    support::writeFile(dir.path() / "f01", oldFile);
-    const support::RunResult result =
-        support::runProgram(dir.path(), {"morvas-failing-allocation",
-                                         kEthaneAnswers,
-                                         {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)},
-                                         false});
-    if (result.status == 0) {
-      expectEthaneFiles(dir.path());
-    } else {
-      EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldFile);
-      EXPECT_EQ(readFile(dir.path() / "f01"), oldFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    if (!fs::exists(support::programPath(c.program))) {
+      GTEST_SKIP()
+          << "no build with the failing allocator here (a sanitizer build has its own allocator)";
     }
-    if (heldFrom == 0 && result.status != 0 && result.status != 1) {
-      EXPECT_EQ(result.out, "") << "the program had started";
-      continue;
+    int heldFrom = 0;
+    int normalFrom = 0;
+    for (int n = 1; n <= 200 && normalFrom == 0; ++n) {
+      SCOPED_TRACE(testing::Message() << "failing from allocation " << n);
+      support::ScratchDir dir;
+      support::writeFile(dir.path() / "morvas.out", oldFile);
+      support::writeFile(dir.path() / "f01", oldFile);
+      const support::RunResult result = support::runProgram(
+          dir.path(),
+          {c.program, kEthaneAnswers, {"MORVA_FAIL_ALLOCATION_FROM=" + std::to_string(n)}, false});
+      if (result.status == 0) {
+        expectEthaneFiles(dir.path());
+      } else {
+        EXPECT_EQ(readFile(dir.path() / "morvas.out"), oldFile);
+        EXPECT_EQ(readFile(dir.path() / "f01"), oldFile);
+      }
+      if (heldFrom == 0 && n <= c.startUpRequests && result.status != 0 && result.status != 1) {
+        EXPECT_EQ(result.out, "") << "the program had started";
+        continue;
+      }
+      if (heldFrom == 0) heldFrom = n;
+      EXPECT_EQ(result.err, "");
+      if (result.status == 0) {
+        normalFrom = n;
+        EXPECT_EQ(result.out, readFile(kEthane / "stdout"));
+        break;
+      }
+      EXPECT_EQ(result.status, 1);
+      const bool outOfMemory =
+          result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
+      expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02",
+                           outOfMemory ? "out of memory" : "memory");
     }
-    if (heldFrom == 0) heldFrom = n;
-    EXPECT_EQ(result.err, "");
-    if (result.status == 0) {
-      normalFrom = n;
-      EXPECT_EQ(result.out, readFile(kEthane / "stdout"));
-      break;
-    }
-    EXPECT_EQ(result.status, 1);
-    const bool outOfMemory =
-        result.out.find("*ERR* IO-09 I/O failure: out of memory") != std::string::npos;
-    expectLastDiagnostic(result.out, outOfMemory ? "IO-09" : "MO-02",
-                         outOfMemory ? "out of memory" : "memory");
+    EXPECT_GT(normalFrom, heldFrom) << "no run ended normally";
+    RecordProperty(std::string(c.program) + "_holds_from", heldFrom);
+    RecordProperty(std::string(c.program) + "_allocations", normalFrom - 1);
+    std::printf("%s: guarantee holds from request %d; a normal run makes %d\n", c.program, heldFrom,
+                normalFrom - 1);
   }
-  EXPECT_GT(normalFrom, heldFrom) << "no run ended normally";
-  EXPECT_LE(heldFrom, 8) << "more start-up allocations than a C library and C++ runtime make";
-  RecordProperty("holds_from", heldFrom);
-  RecordProperty("allocations_of_a_run", normalFrom - 1);
-  std::printf("allocation failure: guarantee holds from request %d; a normal run makes %d\n",
-              heldFrom, normalFrom - 1);
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ void provoke() {
     recurse(nullptr);
   } else if (faultName == "floating-point-trap") {
     floatingPointTrap();
+  } else if (faultName == "alignment-check") {
+    // Alignment checking on, as a program may set it, then a refused access.
+#if defined(__x86_64__)
+    __asm__ volatile("pushfq\n\torq $0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
+#endif
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  } else if (faultName == "wild-stack-pointer") {
+    // The stack pointer somewhere nothing is mapped: the report cannot dump the stack.
+#if defined(__x86_64__)
+    __asm__ volatile("mov $0x1000, %%rsp\n\tpush %%rax" : : : "memory");
+#elif defined(__aarch64__)
+    __asm__ volatile("mov x9, #0x1000\n\tmov sp, x9\n\tstr x0, [sp, #-16]!" : : : "x9", "memory");
+#endif
   } else if (faultName == "fault-while-reporting") {
     // The unit list leads nowhere after the console output unit: the close that follows
     // the report of the refused access faults in its turn.

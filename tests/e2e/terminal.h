@@ -22,8 +22,12 @@ enum class LineEditing {
 // typed bytes reach the program unchanged.
 class Terminal {
  public:
+  /// `beforeStart` runs in the child just before the program starts (to block a signal, say);
+  /// `environment` holds NAME=VALUE entries besides PATH.
   Terminal(const std::filesystem::path& dir, const std::string& program,
-           LineEditing editing = LineEditing::kCanonical) {
+           LineEditing editing = LineEditing::kCanonical,
+           const std::function<void()>& beforeStart = {},
+           std::vector<std::string> environment = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::runtime_error("no pseudo-terminal");
@@ -51,10 +55,13 @@ class Terminal {
       close(master_);
       if (chdir(dir.c_str()) != 0) _exit(121);
       signal(SIGINT, SIG_DFL);
-      char path[] = "PATH=/usr/bin:/bin";
-      char* envp[] = {path, nullptr};
+      if (beforeStart) beforeStart();
+      environment.insert(environment.begin(), "PATH=/usr/bin:/bin");
+      std::vector<char*> envp;
+      for (std::string& entry : environment) envp.push_back(entry.data());
+      envp.push_back(nullptr);
       char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-      execve(binary.c_str(), argv, envp);
+      execve(binary.c_str(), argv, envp.data());
       _exit(123);
     }
     slaveName_ = slave;

@@ -3,7 +3,10 @@
 // environment variable MORVA_FAIL_ALLOCATION_FROM (unset: none fails). Memory comes from a
 // fixed arena, so the replacement leans on nothing of the C library's own allocator, in a
 // static link as in a dynamic one. It replaces malloc and its companions, which the C
-// library's own requests reach too, and the C++ operators new and delete.
+// library's own requests reach too, and the throwing operator new, which behaves as the
+// C++ runtime's own: it asks the new-handler and throws bad_alloc when there is none.
+// Everything else of the runtime stays: its nothrow and array forms call this new, and its
+// delete calls free, so a refusal takes the paths it takes in the shipped programs.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -99,13 +102,11 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
 }  // extern "C"
 
 void* operator new(std::size_t size) {
-  if (void* p = take(size)) return p;
-  throw std::bad_alloc();
+  if (size == 0) size = 1;
+  for (;;) {
+    if (void* p = take(size)) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return take(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return take(size); }
-void operator delete(void*) noexcept {}
-void operator delete[](void*) noexcept {}
-void operator delete(void*, std::size_t) noexcept {}
-void operator delete[](void*, std::size_t) noexcept {}
