@@ -1,9 +1,10 @@
 # Where `cmake --install` puts the programs and their documents.
 #
 # Linux and other Unix systems follow the GNU directory names: the programs in bin, the manual
-# pages (compressed, morva(1) a link to morvas(1)) in share/man/man1, the README with its picture
-# in share/doc/morva. On Windows the three programs, README.txt (CR LF lines, for Notepad) and
-# LICENSE.txt sit side by side at the top: a folder to unzip and run from.
+# pages (compressed, morva(1) a link to morvas(1)) in share/man/man1, the README and the files
+# it links to in share/doc/morva. On Windows the three programs, README.txt (CR LF lines, for
+# Notepad) and LICENSE.txt sit side by side at the top, the linked files in docs/ below: a
+# folder to unzip and run from.
 include(GNUInstallDirs)
 
 # Directories made by the installation are open to all readers, whatever the umask.
@@ -71,5 +72,13 @@ else()
   ")
 endif()
 
-# The picture the README shows, where the README expects it.
-install(FILES docs/ethane.png DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+# What the README links to, where the README expects it: its two pictures and the
+# performance notes (on Windows with CR LF lines, like README.txt).
+install(FILES docs/ethane.png docs/ethane-page.png DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+if(WIN32)
+  configure_file(docs/performance.md docs/performance.md @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/docs/performance.md
+          DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+else()
+  install(FILES docs/performance.md DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+endif()

@@ -12,8 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static executables need no ARM sysroot at run time; the -L below covers a dynamic one too.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The programs are linked static (cmake/StaticLink.cmake), and so is every program the tests
+# start themselves: they need no ARM sysroot at run time. The test executables stay dynamic,
+# loaded from the sysroot through the -L below: linked statically, GoogleTest's result
+# streaming would pull the C library's name lookup in, which a static program cannot use.
 
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${MORVA_CROSS_TRIPLE}

@@ -19,10 +19,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # none of the compiler's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine, quiet and headless, in a prefix of its own inside the build tree.
+# Wine, quiet and headless. Its prefix takes most of a gigabyte, so the presets share one at
+# the top of the build tree (MORVA_WINEPREFIX); a build tree made otherwise has its own.
+if(NOT DEFINED MORVA_WINEPREFIX)
+  set(MORVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+endif()
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-      WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix wine
+      WINEPREFIX=${MORVA_WINEPREFIX} wine
       CACHE STRING "Runs the Windows programs on this machine")
 endif()

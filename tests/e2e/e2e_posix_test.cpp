@@ -1,6 +1,9 @@
 // Both programs, run as a user runs them: what the two builds share and how they differ. The
 // golden sessions under fixtures/ are run by scripts/run-sessions, one ctest entry each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -62,6 +65,29 @@ TEST(Builds, FileLengthsDoNotDependOnTheValues) {
     EXPECT_EQ(fs::file_size(dir.path() / "morvas.out"), 627u);
     EXPECT_EQ(fs::file_size(dir.path() / "f01"), 696u);
   }
+}
+
+// f01 named through F01 to a FIFO that has a reader: the first record goes through, then
+// the cut after it cannot be made on a pipe. The run says so with the system's own reason
+// and ends with status 1; nothing after the first record reaches the reader.
+TEST(Files, CutThatFailsAfterTheFirstRecordIsReported) {
+  support::ScratchDir dir;
+  const fs::path fifo = dir.path() / "table.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto result = support::runProgram(
+      dir.path(), {"morvas", "6\n1\n1.54\n1.09\n109.47\n", {"F01=table.fifo"}, false});
+  std::string through;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+    through.append(buffer, static_cast<std::size_t>(n));
+  close(reader);
+  const fs::path ethane = fs::path(MORVA_SOURCE_DIR) / "tests/e2e/fixtures/ethane-spin";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, readFile(ethane / "stdout") + "*ERR* IO-09 I/O failure: Illegal seek\r\n");
+  EXPECT_EQ(through, readFile(ethane / "after/f01").substr(0, 42));
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 #if defined(_WIN32)
 #include <float.h>
 #else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cfenv>
 #endif
 
@@ -58,6 +64,36 @@ void floatingPointTrap() {
   (void)result;
 }
 
+#if !defined(_WIN32)
+// A write 65,500 bytes below the stack pointer, on a thread's stack with nothing but an
+// inaccessible region below it, while no descriptor is left for the fault handler to read
+// the memory map with: the nearness to the stack pointer is all it has to go on.
+void* writeBelowStackPointer(void*) {
+  volatile char here = 0;
+  *reinterpret_cast<volatile char*>(reinterpret_cast<std::uintptr_t>(&here) - 65500) = 1;
+  return nullptr;
+}
+
+void belowStackPointerWithoutMap() {
+  constexpr std::size_t kInaccessible = 256 * 1024;
+  constexpr std::size_t kStack = 32 * 1024;
+  auto* low = static_cast<char*>(mmap(nullptr, kInaccessible + kStack, PROT_NONE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  if (low == MAP_FAILED || mprotect(low + kInaccessible, kStack, PROT_READ | PROT_WRITE) != 0)
+    return;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, low + kInaccessible, kStack);
+  const rlimit few{32, 32};
+  setrlimit(RLIMIT_NOFILE, &few);
+  while (open("/dev/null", O_RDONLY) >= 0) {
+  }
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, writeBelowStackPointer, nullptr) == 0)
+    pthread_join(thread, nullptr);
+}
+#endif
+
 void provoke() {
   if (faultName == "null-write") {
     *reinterpret_cast<volatile int*>(nowhere) = 1;
@@ -85,6 +121,10 @@ void provoke() {
     __asm__ volatile("mov $0x1000, %%rsp\n\tpush %%rax" : : : "memory");
 #elif defined(__aarch64__)
     __asm__ volatile("mov x9, #0x1000\n\tmov sp, x9\n\tstr x0, [sp, #-16]!" : : : "x9", "memory");
+#endif
+#if !defined(_WIN32)
+  } else if (faultName == "below-stack-pointer-without-map") {
+    belowStackPointerWithoutMap();
 #endif
   } else if (faultName == "fault-while-reporting") {
     // The unit list leads nowhere after the console output unit: the close that follows

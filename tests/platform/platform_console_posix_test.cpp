@@ -277,6 +277,47 @@ TEST_F(TerminalTest, InterruptAlreadyPendingEndsTheReadAtOnce) {
   }
 }
 
+// The wait saying "readable" promises the read no byte: another reader may take it first,
+// and the read then waits like any other. An interrupt must end that read too. Here the
+// other reader always wins: a signal handler that takes the byte, its signal raised while
+// the wait is set up and held back until the wait gives the caller's signal mask back.
+int contestedPipe[2] = {-1, -1};
+void takeTheByte(int) {
+  char byte;
+  (void)!read(contestedPipe[0], &byte, 1);
+}
+bool handOverAByteToBeTaken() {
+  sigset_t taker;
+  sigemptyset(&taker);
+  sigaddset(&taker, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &taker, nullptr);
+  pthread_kill(pthread_self(), SIGUSR1);
+  (void)!write(contestedPipe[1], "x", 1);
+  return false;
+}
+
+TEST_F(TerminalTest, KeyboardInterruptEndsAReadWhoseByteAnotherReaderTook) {
+  ASSERT_EQ(pipe(contestedPipe), 0);
+  platform::installInterruptHandlers(countInterrupt, handOverAByteToBeTaken);
+  struct sigaction action {};
+  action.sa_handler = takeTheByte;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  interruptsSeen = 0;
+  char buffer[64];
+  platform::IoResult result;
+  {
+    // Should the interrupts go unnoticed, a late line ends the read instead of a hang.
+    SignalSender sender(SIGINT, 400, "late\n", contestedPipe[1]);
+    result = platform::readBytes(contestedPipe[0], buffer, sizeof buffer);
+  }
+  EXPECT_EQ(result.count, 0u) << std::string(buffer, result.count);
+  EXPECT_EQ(result.error.code, platform::kInterrupted);
+  EXPECT_GE(interruptsSeen.load(), 1);
+  close(contestedPipe[0]);
+  close(contestedPipe[1]);
+}
+
 void ignoreSignal(int) {}
 
 TEST_F(TerminalTest, OtherSignalsDoNotCutAReadShort) {

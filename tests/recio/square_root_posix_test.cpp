@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "recio/statement.h"
 #include "support/child_process.h"
 
 namespace {
@@ -43,6 +44,37 @@ TEST(SquareRoot, NegativeArgumentIsLI03) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "*ERR* LI-03 square root of a negative number\r\n");
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// Inside a statement the failure ends that statement: nothing after the root runs. With
+// a keyboard interrupt waiting, the statement finishes first and its end reports the
+// interrupt, so the root gives back a NaN and the statement goes on.
+TEST(SquareRoot, NegativeArgumentInsideAStatement) {
+  struct Case {
+    bool interruptPending;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {false, "*ERR* LI-03 square root of a negative number\r\n", ""},
+      {true, "*ERR* LI-03 square root of a negative number\r\n*ERR* KO-05 keyboard interrupt\r\n",
+       "NaN, went on\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interruptPending ? "interrupt pending" : "no interrupt");
+    support::ScratchDir dir;
+    const auto run = support::runProgramInChild(dir.path(), "", [&c] {
+      recio::runFlags().interruptPending = c.interruptPending;
+      recio::runStatement([] {
+        const double root = recio::squareRoot(-1.0);
+        if (std::isnan(root)) (void)!write(2, "NaN, went on\n", 13);
+      });
+      std::abort();  // not reached: the statement's end unwinds the program
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

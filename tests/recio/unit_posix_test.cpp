@@ -195,6 +195,26 @@ TEST(OpenUnit, ReadOnlyFileRefusesTheFirstWrite) {
   EXPECT_EQ(readFile(dir.path() / "f01"), "keep me\r\n");
 }
 
+// A unit that was never opened is refused as a bad operation, whatever file its name would
+// reach: even a read-only one, which an opened unit refuses as a write on a unit that may
+// only be read. The file is not touched.
+TEST(OpenUnit, UnitNeverOpenedIsABadOperationWhateverItsNameReaches) {
+  ScratchDir dir;
+  writeFile(dir.path() / "table", "keep me\r\n");
+  chmod((dir.path() / "table").c_str(), 0444);
+  chmod(dir.path().c_str(), 0777);
+  const auto run = runProgramInChild(dir.path(), "", [] {
+    if (geteuid() == 0 && setuid(65534) != 0) std::abort();
+    Unit& unit = newUnit(8);
+    resolveName(unit, "table");  // read-only: the unit may only be read, once it is opened
+    writeFormatted(8, kLine, {});
+    std::abort();
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: bad operation\r\n");
+  EXPECT_EQ(readFile(dir.path() / "table"), "keep me\r\n");
+}
+
 TEST(ConsoleUnits, EnvironmentNamesFilesForConsoleInputAndOutput) {
   ScratchDir dir;
   writeFile(dir.path() / "answers", "42\n");

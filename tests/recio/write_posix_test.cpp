@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "recio/layout.h"
 #include "recio/program.h"
 #include "recio/read.h"
+#include "recio/statement.h"
 #include "recio/unit.h"
 #include "support/child_process.h"
 
@@ -140,6 +142,43 @@ TEST(WriteFormatted, UnitNotConnectedIsAFailureNotACrash) {
   const auto run = runProgramInChild(dir.path(), "", [] { writeFormatted(42, line); });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "*ERR* IO-09 I/O failure: bad operation\r\n");
+}
+
+// A statement begun while another runs (a read, a write or an open inside a write's frame)
+// is IO-02: the run ends there, after what went out before, and the inner statement does
+// nothing.
+TEST(Statement, StatementBegunInsideAnotherIsIO02) {
+  struct Case {
+    const char* name;
+    void (*inner)();
+  };
+  static constexpr FormatItem line[] = {literal("inner")};
+  const Case cases[] = {
+      {"read",
+       [] {
+         std::int32_t z = 0;
+         readInteger(z);
+       }},
+      {"write", [] { writeFormatted(line); }},
+      {"open", [] { openUnit(7, "opened", "sequential", "unknown", "formatted"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    static constexpr FormatItem before[] = {literal("before")};
+    const auto run = runProgramInChild(dir.path(), "5\n", [&] {
+      writeFormatted(before);
+      runStatement([&] {
+        c.inner();
+        std::abort();  // not reached: the inner statement unwinds the outer one
+      });
+      std::abort();
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "before\r\n*ERR* IO-02 I/O statement begun while another is in progress\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "opened"));
+  }
 }
 
 TEST(WriteFormatted, DiagnosticGoesToStandardErrorOnceWhenStandardOutputIsGone) {
