@@ -2,7 +2,6 @@
 #include "view/ball_style.h"
 
 #include <algorithm>
-#include <array>
 
 #include "view/element.h"
 
@@ -44,11 +43,12 @@ std::string ballGradient(std::string_view symbol, std::uint32_t colour) {
 
 std::string ballGradients(const ViewAtoms& atoms) {
   std::string markup;
-  std::array<bool, kLastAtomicNumber + 1> shaded{};
-  for (const ViewAtom& atom : atoms) {
-    if (shaded[atom.atomicNumber]) continue;
-    shaded[atom.atomicNumber] = true;
-    const Element& e = element(atom.atomicNumber);
+  for (auto atom = atoms.begin(); atom != atoms.end(); ++atom) {
+    auto sameElement = [&](const ViewAtom& other) {
+      return other.atomicNumber == atom->atomicNumber;
+    };
+    if (std::any_of(atoms.begin(), atom, sameElement)) continue;
+    const Element& e = element(atom->atomicNumber);
     markup += ballGradient(e.symbol, e.colour) + "\n";
   }
   return markup;

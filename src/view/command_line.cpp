@@ -17,6 +17,39 @@ bool readNumber(std::string_view text, double& value) {
   return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 
+/// Sets the option `arg` names when it takes no value; false when it names none.
+bool setFlag(ViewOptions& options, std::string_view arg) {
+  if (arg == "--help" || arg == "-h")
+    options.help = true;
+  else if (arg == "--version")
+    options.version = true;
+  else if (arg == "--strict")
+    options.strict = true;
+  else
+    return false;
+  return true;
+}
+
+bool takesValue(std::string_view name) {
+  return name == "--xyz" || name == "--svg" || name == "--html" || name == "--view";
+}
+
+/// Stores the value of an option that takes one; the reason when the value is unusable.
+std::string setValue(ViewOptions& options, std::string_view name, std::string_view value) {
+  if (value.empty()) return std::string(name) + " needs a value";
+  if (name == "--xyz")
+    options.xyzPath = std::string(value);
+  else if (name == "--svg")
+    options.svgPath = std::string(value);
+  else if (name == "--html")
+    options.htmlPath = std::string(value);
+  else if (auto view = parseViewDirection(value))
+    options.view = *view;
+  else
+    return "--view needs three numbers x,y,z, not all zero, got \"" + messageText(value) + "\"";
+  return "";
+}
+
 }  // namespace
 
 std::optional<Vector3> parseViewDirection(std::string_view text) {
@@ -53,49 +86,20 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
       haveInput = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") {
-      result.options.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      result.options.version = true;
-      continue;
-    }
-    if (arg == "--strict") {
-      result.options.strict = true;
-      continue;
-    }
+    if (setFlag(result.options, arg)) continue;
     std::string_view name = arg.substr(0, arg.find('='));
-    if (name != "--xyz" && name != "--svg" && name != "--html" && name != "--view") {
+    if (!takesValue(name)) {
       result.error = "unknown option \"" + messageText(arg) + "\"";
       return result;
     }
+    // The value follows an equals sign or is the next argument; a missing one reads as empty.
     std::string_view value;
-    if (name.size() < arg.size()) {
+    if (name.size() < arg.size())
       value = arg.substr(name.size() + 1);
-    } else if (i + 1 < args.size()) {
+    else if (i + 1 < args.size())
       value = args[++i];
-    } else {
-      result.error = std::string(name) + " needs a value";
-      return result;
-    }
-    if (value.empty()) {
-      result.error = std::string(name) + " needs a value";
-      return result;
-    }
-    if (name == "--xyz") {
-      result.options.xyzPath = std::string(value);
-    } else if (name == "--svg") {
-      result.options.svgPath = std::string(value);
-    } else if (name == "--html") {
-      result.options.htmlPath = std::string(value);
-    } else if (auto view = parseViewDirection(value)) {
-      result.options.view = *view;
-    } else {
-      result.error =
-          "--view needs three numbers x,y,z, not all zero, got \"" + messageText(value) + "\"";
-      return result;
-    }
+    result.error = setValue(result.options, name, value);
+    if (!result.error.empty()) return result;
   }
   return result;
 }

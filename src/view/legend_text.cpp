@@ -8,12 +8,12 @@
 
 namespace view {
 
-std::string atomChain(const ViewAtoms& atoms, std::initializer_list<int> indices,
+std::string atomChain(const ViewAtoms& atoms, std::initializer_list<std::size_t> indices,
                       std::string_view dash) {
   std::string chain;
-  for (int index : indices) {
+  for (std::size_t index : indices) {
     if (!chain.empty()) chain.append(dash);
-    chain.append(element(atoms[static_cast<std::size_t>(index)].atomicNumber).symbol);
+    chain.append(element(atoms[index].atomicNumber).symbol);
   }
   return chain;
 }

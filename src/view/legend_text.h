@@ -1,6 +1,8 @@
 // The sentences the picture's legend and the page's legend share, so both say the same.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,7 @@ std::string closestText(const ViewAtoms& atoms, const MoleculeSummary& summary,
                         std::string_view angstrom);
 
 /// "C–C–H", "H–C–H", "H–C–C–H": the symbols of atoms given by index, joined by the dash.
-std::string atomChain(const ViewAtoms& atoms, std::initializer_list<int> indices,
+std::string atomChain(const ViewAtoms& atoms, std::initializer_list<std::size_t> indices,
                       std::string_view dash);
 
 /// A degree value with two decimals and the degree sign, "undefined" for NaN.

@@ -18,6 +18,11 @@ Vector3 cross(const Vector3& a, const Vector3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 double length(const Vector3& a) { return std::sqrt(dot(a, a)); }
+Vector3 plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 scaled(const Vector3& a, double factor) {
+  return {a.x * factor, a.y * factor, a.z * factor};
+}
+Vector3 unit(const Vector3& a) { return scaled(a, 1.0 / length(a)); }
 
 std::string hillFormula(const ViewAtoms& atoms) {
   std::map<std::string_view, int> counts;
@@ -69,8 +74,8 @@ MoleculeSummary summarize(const ViewAtoms& atoms) {
   summary.angleBAB = angleDegrees(position(atoms[2]), a1, position(atoms[3]));
   summary.dihedralBAAB = dihedralDegrees(position(atoms[2]), a1, a2, position(atoms[5]));
   summary.distanceBB = std::numeric_limits<double>::infinity();
-  for (int i = 2; i < 8; ++i)
-    for (int j = i + 1; j < 8; ++j) {
+  for (std::size_t i = 2; i < atoms.size(); ++i)
+    for (std::size_t j = i + 1; j < atoms.size(); ++j) {
       double d = length(position(atoms[j]) - position(atoms[i]));
       double radiiSum = element(atoms[i].atomicNumber).covalentRadius +
                         element(atoms[j].atomicNumber).covalentRadius;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ Vector3 operator-(const Vector3& a, const Vector3& b);
 double dot(const Vector3& a, const Vector3& b);
 Vector3 cross(const Vector3& a, const Vector3& b);
 double length(const Vector3& a);
+Vector3 plus(const Vector3& a, const Vector3& b);
+Vector3 scaled(const Vector3& a, double factor);
+/// `a` scaled to length 1; `a` must not be zero.
+Vector3 unit(const Vector3& a);
 
 /// The formula in Hill order: carbon first and hydrogen next when carbon is present,
 /// every other element alphabetically, a count only when above one (C2H6, Cl6Si2).
@@ -27,17 +32,17 @@ std::string hillFormula(const ViewAtoms& atoms);
 
 /// The bonds of the molecule: A-A, and each A with its own three B.
 struct Bond {
-  int from;  ///< index into ViewAtoms
-  int to;
+  std::size_t from;  ///< index into ViewAtoms
+  std::size_t to;
 };
 inline constexpr std::array<Bond, 7> kBonds{
     {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}}};
 
 /// Two B atoms closer than the sum of their covalent radii: they would overlap.
 struct Contact {
-  std::array<int, 2> pair;  ///< indices into ViewAtoms, the lower first
-  double distance;          ///< angstrom
-  double radiiSum;          ///< angstrom
+  std::array<std::size_t, 2> pair;  ///< indices into ViewAtoms, the lower first
+  double distance;                  ///< angstrom
+  double radiiSum;                  ///< angstrom
 };
 
 struct MoleculeSummary {
@@ -49,9 +54,9 @@ struct MoleculeSummary {
   /// Degrees, -180 to 180, the turn of atom 6 against atom 3 seen along atoms 1-2 (180 when
   /// the two groups are staggered with these two opposite); NaN when three of them line up.
   double dihedralBAAB = 0.0;
-  double distanceBB = 0.0;             ///< angstrom, the shortest between two B atoms
-  std::array<int, 2> closestBB{2, 3};  ///< that pair, the first in file order among equals
-  double contactBB = 0.0;              ///< angstrom, the sum of that pair's covalent radii
+  double distanceBB = 0.0;                     ///< angstrom, the shortest between two B atoms
+  std::array<std::size_t, 2> closestBB{2, 3};  ///< that pair, the first in file order among equals
+  double contactBB = 0.0;                      ///< angstrom, the sum of that pair's covalent radii
   /// Every pair of B atoms closer than the sum of their covalent radii, in file order: a
   /// symmetric molecule has its contacts in sets, and each member of a set is as wrong.
   std::vector<Contact> contacts;

@@ -9,9 +9,6 @@
 
 namespace view {
 
-/// The picture is this wide; its height grows with the legend's warnings.
-inline constexpr int kSvgWidth = 480;
-
 /// From the viewer's side, a little off the A-A axis and between two B atoms of the near
 /// group: the staggered B atoms fan out around the two A atoms, which do not hide each other.
 inline constexpr Vector3 kDefaultView{0.5, 0.36, 0.85};

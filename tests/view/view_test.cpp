@@ -274,7 +274,7 @@ TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
   atoms[5] = {1, 2, 0.51383, -0.38999, -1.13331};
   view::MoleculeSummary summary = view::summarize(atoms);
   EXPECT_TRUE(summary.tooCloseBB);
-  EXPECT_EQ(summary.closestBB, (std::array<int, 2>{5, 7}));
+  EXPECT_EQ(summary.closestBB, (std::array<std::size_t, 2>{5, 7}));
   std::string close = view::htmlText(atoms, "f01", view::kDefaultView);
   // The distance and the sum it is compared with, rounded alike.
   EXPECT_NE(close.find("<dd class=\"close\" id=\"closest\">1 H\xC2\xB7\xC2\xB7\xC2\xB7H contact at "
