@@ -1,7 +1,7 @@
 # Where `cmake --install` puts the programs and their documents.
 #
 # Linux and other Unix systems follow the GNU directory names: the programs in bin, the manual
-# pages (compressed, morva(1) a link to morvas(1)) in share/man/man1, the README with its picture
+# pages (compressed, morva(1) a link to morvas(1)) in share/man/man1, the README with its pictures
 # in share/doc/morva. On Windows the three programs, README.txt (CR LF lines, for Notepad) and
 # LICENSE.txt sit side by side at the top: a folder to unzip and run from.
 include(GNUInstallDirs)
@@ -71,5 +71,5 @@ else()
   ")
 endif()
 
-# The picture the README shows, where the README expects it.
-install(FILES docs/ethane.png DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+# The pictures the README shows, where its links expect them.
+install(FILES docs/ethane.png docs/ethane-page.png DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
