@@ -43,11 +43,17 @@ struct DecimalValue {
   std::array<char, 32> text{};
 };
 
-/// Reads an optionally signed exponent at `pos`; false when it has no digit, has anything
-/// after its digits, or does not fit 32 bits.
-bool parseExponent(std::string_view token, std::size_t pos, bool signAllowed, bool negative,
+/// What came before an exponent's digits: a letter (or a plus) after which a sign may still
+/// follow, or a minus that is the exponent's sign itself.
+enum class ExponentLead { kSignMayFollow, kMinus };
+
+/// Reads the exponent whose digits (and sign, if its lead allows one) start at `pos`; false
+/// when it has no digit, has anything after its digits, or does not fit 32 bits.
+bool parseExponent(std::string_view token, std::size_t pos, ExponentLead lead,
                    std::int64_t& exponent) {
-  if (signAllowed && pos < token.size() && (token[pos] == '+' || token[pos] == '-')) {
+  bool negative = lead == ExponentLead::kMinus;
+  if (lead == ExponentLead::kSignMayFollow && pos < token.size() &&
+      (token[pos] == '+' || token[pos] == '-')) {
     negative = token[pos] == '-';
     ++pos;
   }
@@ -109,10 +115,10 @@ bool parseReal(std::string_view token, DecimalValue& out) {
       case 'Q':
       case 'q':
       case '+':
-        if (!parseExponent(token, pos + 1, true, false, written)) return false;
+        if (!parseExponent(token, pos + 1, ExponentLead::kSignMayFollow, written)) return false;
         break;
       case '-':
-        if (!parseExponent(token, pos + 1, false, true, written)) return false;
+        if (!parseExponent(token, pos + 1, ExponentLead::kMinus, written)) return false;
         break;
       default:
         return false;

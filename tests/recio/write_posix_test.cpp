@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recio/layout.h"
+#include "recio/open_unit.h"
 #include "recio/program.h"
 #include "recio/read.h"
 #include "recio/unit.h"
