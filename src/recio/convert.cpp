@@ -71,6 +71,25 @@ bool parseExponent(std::string_view token, std::size_t pos, ExponentLead lead,
   return true;
 }
 
+/// Reads what follows a number's digits at `pos`: an exponent led by a letter or a sign.
+/// False for anything else, or for an exponent malformed or too large.
+bool parseExponentPart(std::string_view token, std::size_t pos, std::int64_t& exponent) {
+  switch (token[pos]) {
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case 'Q':
+    case 'q':
+    case '+':
+      return parseExponent(token, pos + 1, ExponentLead::kSignMayFollow, exponent);
+    case '-':
+      return parseExponent(token, pos + 1, ExponentLead::kMinus, exponent);
+    default:
+      return false;
+  }
+}
+
 /// Checks the form of a real token and gathers its significant digits; false if malformed.
 bool parseReal(std::string_view token, DecimalValue& out) {
   std::size_t pos = 0;
@@ -106,24 +125,7 @@ bool parseReal(std::string_view token, DecimalValue& out) {
   if (!anyDigit) return false;
 
   std::int64_t written = 0;
-  if (pos < token.size()) {
-    switch (token[pos]) {
-      case 'E':
-      case 'e':
-      case 'D':
-      case 'd':
-      case 'Q':
-      case 'q':
-      case '+':
-        if (!parseExponent(token, pos + 1, ExponentLead::kSignMayFollow, written)) return false;
-        break;
-      case '-':
-        if (!parseExponent(token, pos + 1, ExponentLead::kMinus, written)) return false;
-        break;
-      default:
-        return false;
-    }
-  }
+  if (pos < token.size() && !parseExponentPart(token, pos, written)) return false;
   out.exponent = written + shift;  // |shift| is bounded by the token length: no overflow
   return true;
 }
