@@ -9,38 +9,34 @@ namespace recio {
 /// Group numbers run from 0 to 31; group 0 has no letters and is never raised.
 inline constexpr unsigned kErrorGroupCount = 32;
 
+struct ErrorGroup {
+  unsigned number;
+  std::string_view letters;
+};
+
+/// The groups that have letters; every other group number shows two blanks.
+inline constexpr ErrorGroup kErrorGroups[] = {
+    {6, "CP"}, {15, "EX"}, {17, "FM"}, {23, "IO"}, {24, "KO"}, {25, "LI"}, {27, "MO"}, {28, "PC"},
+};
+
 /// The two letters a group is shown with; two blanks for a group that has none.
 constexpr std::string_view groupLetters(unsigned group) {
-  switch (group) {
-    case 6:
-      return "CP";
-    case 15:
-      return "EX";
-    case 17:
-      return "FM";
-    case 23:
-      return "IO";
-    case 24:
-      return "KO";
-    case 25:
-      return "LI";
-    case 27:
-      return "MO";
-    case 28:
-      return "PC";
-    default:
-      return "  ";
+  for (const ErrorGroup& g : kErrorGroups) {
+    if (g.number == group) return g.letters;
   }
+  return "  ";
 }
 
 /// The 16-bit value of the code shown as `letters` and `shown` ("IO", 9 for IO-09): the
 /// group in the high byte, the number within the group counted from 0 in the low byte.
-/// Letters that name no group fail the constant evaluation, and so the build.
+/// Letters that name no group, or a number that two digits cannot show, fail the constant
+/// evaluation, and so the build.
 consteval std::uint16_t errorCode(std::string_view letters, unsigned shown) {
-  unsigned group = 0;
-  while (group < kErrorGroupCount && (group == 0 || groupLetters(group) != letters)) ++group;
-  if (group == kErrorGroupCount || shown < 1 || shown > 256) throw "no such failure code";
-  return static_cast<std::uint16_t>(group << 8 | (shown - 1));
+  if (shown < 1 || shown > 99) throw "a failure code is shown with two digits, from 01";
+  for (const ErrorGroup& g : kErrorGroups) {
+    if (g.letters == letters) return static_cast<std::uint16_t>(g.number << 8 | (shown - 1));
+  }
+  throw "no failure group has these letters";
 }
 
 /// Shown as the group's two letters, a hyphen and the number plus one in two digits.
