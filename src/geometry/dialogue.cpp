@@ -3,8 +3,8 @@
 
 #include "geometry/output_files.h"
 #include "recio/layout.h"
+#include "recio/open_unit.h"
 #include "recio/read.h"
-#include "recio/unit.h"
 #include "recio/write.h"
 
 namespace geometry {

@@ -1,8 +1,6 @@
 // The console units: bound to the standard handles (or to a file an environment variable
-// names), their read requests, and the flush that comes before a diagnostic.
+// names), the records read from the input, and the flush that comes before a diagnostic.
 #pragma once
-
-#include <cstddef>
 
 #include "recio/unit.h"
 
@@ -17,9 +15,7 @@ Unit& consoleInputUnit();
 /// diagnostic, which must follow all earlier output.
 void flushConsoleOutputQuietly();
 
-/// One read request on an input unit's source: the bytes read, 0 at end of data.
-/// Raises IO-09 for a failed request; a read cut short by a keyboard interrupt
-/// unwinds the statement.
-std::size_t readRequest(Unit& unit, char* buffer, std::size_t size);
+/// The console input unit's records, read by the unit's reading mode.
+RecordReader& consoleInputReader();
 
 }  // namespace recio

@@ -43,11 +43,17 @@ struct DecimalValue {
   std::array<char, 32> text{};
 };
 
-/// Reads an optionally signed exponent at `pos`; false when it has no digit, has anything
-/// after its digits, or does not fit 32 bits.
-bool parseExponent(std::string_view token, std::size_t pos, bool signAllowed, bool negative,
+/// What came before an exponent's digits: a letter (or a plus) after which a sign may still
+/// follow, or a minus that is the exponent's sign itself.
+enum class ExponentLead { kSignMayFollow, kMinus };
+
+/// Reads the exponent whose digits (and sign, if its lead allows one) start at `pos`; false
+/// when it has no digit, has anything after its digits, or does not fit 32 bits.
+bool parseExponent(std::string_view token, std::size_t pos, ExponentLead lead,
                    std::int64_t& exponent) {
-  if (signAllowed && pos < token.size() && (token[pos] == '+' || token[pos] == '-')) {
+  bool negative = lead == ExponentLead::kMinus;
+  if (lead == ExponentLead::kSignMayFollow && pos < token.size() &&
+      (token[pos] == '+' || token[pos] == '-')) {
     negative = token[pos] == '-';
     ++pos;
   }
@@ -63,6 +69,25 @@ bool parseExponent(std::string_view token, std::size_t pos, bool signAllowed, bo
   if (!negative && magnitude == kLimit) return false;
   exponent = negative ? -magnitude : magnitude;
   return true;
+}
+
+/// Reads what follows a number's digits at `pos`: an exponent led by a letter or a sign.
+/// False for anything else, or for an exponent malformed or too large.
+bool parseExponentPart(std::string_view token, std::size_t pos, std::int64_t& exponent) {
+  switch (token[pos]) {
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case 'Q':
+    case 'q':
+    case '+':
+      return parseExponent(token, pos + 1, ExponentLead::kSignMayFollow, exponent);
+    case '-':
+      return parseExponent(token, pos + 1, ExponentLead::kMinus, exponent);
+    default:
+      return false;
+  }
 }
 
 /// Checks the form of a real token and gathers its significant digits; false if malformed.
@@ -100,24 +125,7 @@ bool parseReal(std::string_view token, DecimalValue& out) {
   if (!anyDigit) return false;
 
   std::int64_t written = 0;
-  if (pos < token.size()) {
-    switch (token[pos]) {
-      case 'E':
-      case 'e':
-      case 'D':
-      case 'd':
-      case 'Q':
-      case 'q':
-      case '+':
-        if (!parseExponent(token, pos + 1, true, false, written)) return false;
-        break;
-      case '-':
-        if (!parseExponent(token, pos + 1, false, true, written)) return false;
-        break;
-      default:
-        return false;
-    }
-  }
+  if (pos < token.size() && !parseExponentPart(token, pos, written)) return false;
   out.exponent = written + shift;  // |shift| is bounded by the token length: no overflow
   return true;
 }

@@ -7,25 +7,11 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "recio/run_flags.h"
 #include "recio/standard_handle.h"
-#include "recio/statement.h"
 
 namespace recio {
 namespace {
-
-constexpr std::array<const char*, 32> kGroupLetters = [] {
-  std::array<const char*, 32> letters{};
-  letters.fill("  ");
-  letters[6] = "CP";
-  letters[15] = "EX";
-  letters[17] = "FM";
-  letters[23] = "IO";
-  letters[24] = "KO";
-  letters[25] = "LI";
-  letters[27] = "MO";
-  letters[28] = "PC";
-  return letters;
-}();
 
 struct Message {
   ErrorCode code;
@@ -54,13 +40,6 @@ constexpr Message kMessages[] = {
 };
 constexpr std::string_view kUnknownMessage = "unknown failure";
 
-std::string_view messageText(ErrorCode code) {
-  for (const Message& m : kMessages) {
-    if (m.code == code) return m.text;
-  }
-  return kUnknownMessage;
-}
-
 // The line is built in a fixed buffer: the report must work when memory is gone. Its
 // size is the longest line: "*ERR* ", the code and a blank, the longest message, the
 // longest argument (reason texts are cut to kLongestReason), the line end.
@@ -75,14 +54,10 @@ class DiagnosticLine {
  public:
   DiagnosticLine(ErrorCode code, std::string_view argument) {
     add("*ERR* ");
-    add(kGroupLetters[errorGroup(code) & 31u]);
-    add("-");
-    const unsigned shown = errorNumber(code) + 1;
-    const char digits[2] = {static_cast<char>('0' + shown / 10 % 10),
-                            static_cast<char>('0' + shown % 10)};
-    add({digits, 2});
+    const ShownCode shown = shownCode(code);
+    add({shown.text, sizeof shown.text});
     add(" ");
-    const std::string_view message = messageText(code);
+    const std::string_view message = errorMessage(code);
     const auto place = message.find("%s");
     if (place == std::string_view::npos) {
       add(message);
@@ -164,9 +139,18 @@ std::atomic<void (*)()> beforeDiagnostic{nullptr};
 
 }  // namespace
 
-RunFlags& runFlags() {
-  static RunFlags flags;
-  return flags;
+ShownCode shownCode(ErrorCode code) {
+  const std::string_view letters = groupLetters(errorGroup(code) % kErrorGroupCount);
+  const unsigned shown = errorNumber(code) + 1;
+  return {{letters[0], letters[1], '-', static_cast<char>('0' + shown / 10 % 10),
+           static_cast<char>('0' + shown % 10)}};
+}
+
+std::string_view errorMessage(ErrorCode code) {
+  for (const Message& m : kMessages) {
+    if (m.code == code) return m.text;
+  }
+  return kUnknownMessage;
 }
 
 void setBeforeDiagnostic(void (*step)()) { beforeDiagnostic.store(step); }
@@ -177,12 +161,9 @@ void report(ErrorCode code, std::string_view argument) {
   if (auto step = beforeDiagnostic.load()) step();
   DiagnosticLine line(code, argument);
   emitDiagnostic(line);
-  flags.errorRaised = true;
   flags.failureReported = true;
   flags.reportingOrEnding = wasBusy;
 }
-
-void raiseNestedStatement() { raiseIoError(ErrorCode::kIO02); }
 
 void raiseIoError(ErrorCode code, std::string_view argument) {
   report(code, argument);

@@ -2,14 +2,34 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "recio/error_code.h"
 
 namespace recio {
 
+/// Thrown by the record layer only, to unwind to the innermost recovery point.
+struct Unwind {};
+
+/// Thrown when memory was refused to the C++ runtime, after MO-02 has been reported: a
+/// bad_alloc to the runtime that asked, an unwinding to the statement frames.
+struct MemoryRefused : std::bad_alloc, Unwind {};
+
 /// The longest reason text a diagnostic carries; longer system texts are cut.
 inline constexpr std::size_t kLongestReason = 128;
+
+/// A code as a diagnostic shows it: "IO-09".
+struct ShownCode {
+  char text[5];
+};
+ShownCode shownCode(ErrorCode code);
+
+/// The message of a code; "%s" marks where the raiser's argument goes.
+std::string_view errorMessage(ErrorCode code);
+
+/// Writes the diagnostic line for `code` and marks the run as failed. Never unwinds.
+void report(ErrorCode code, std::string_view argument = {});
 
 /// Reports a failure of the I/O statement in progress and unwinds; never returns.
 /// `argument` is the reason text of IO-09 or the keyword of IO-28.

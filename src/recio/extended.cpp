@@ -44,11 +44,11 @@ Division divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor
 // Every power the scaling needs is a multiple of 4 up to 332 (10^-324 scaled up by
 // 10^328, 10^308 scaled down by 10^304); forming them once with the same rounded products
 // keeps the per-value work to one multiplication or division.
-constexpr int kScalingPowerCount = 84;
+constexpr std::size_t kScalingPowerCount = 84;
 
 constexpr std::array<Extended, kScalingPowerCount> makeScalingPowers() {
   std::array<Extended, kScalingPowerCount> table{};
-  for (int k = 0; k < kScalingPowerCount; ++k)
+  for (std::size_t k = 0; k < kScalingPowerCount; ++k)
     table[k] = powerOfTenBySquaring(static_cast<unsigned>(4 * k));
   return table;
 }
@@ -57,7 +57,7 @@ constexpr std::array<Extended, kScalingPowerCount> kScalingPowers = makeScalingP
 
 /// 10^j from the table, for j a multiple of 4 from 0 to 332 only.
 Extended scalingPowerOfTen(int j) {
-  assert(j >= 0 && j % 4 == 0 && j / 4 < kScalingPowerCount);
+  assert(j >= 0 && j % 4 == 0 && static_cast<std::size_t>(j) / 4 < kScalingPowerCount);
   return kScalingPowers[static_cast<std::size_t>(j / 4)];
 }
 

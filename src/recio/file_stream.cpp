@@ -163,7 +163,7 @@ void FileStream::putRecord(const char* chars, std::size_t count, bool ended) {
 
 std::string_view FileStream::finish(std::span<char> buffer) {
   writeOut();
-  if (failed()) return statusText(status_, systemError_, buffer);
+  if (const std::string_view failure = takeFailure(buffer); !failure.empty()) return failure;
   if (ownsHandle_ && written_ > 0 && platform::hasLostItsName(handle_)) {
     // Its directory was removed while the run held it open: the records went nowhere, and
     // an ordinary end would tell the user they are on disk.

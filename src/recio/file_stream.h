@@ -57,12 +57,14 @@ class FileStream {
   bool failed() const {
     return status_ != StreamStatus::kNoError && status_ != StreamStatus::kRecordTruncated;
   }
-  /// The reason of the failure held (empty when none); a system text is put into `buffer`.
-  std::string_view failureText(std::span<char> buffer) const {
-    return failed() ? statusText(status_, systemError_, buffer) : std::string_view{};
+  /// The reason of the failure held (empty when none), a system text put into `buffer`. The
+  /// failure is forgotten as it is taken: each is reported once, or ignored once.
+  std::string_view takeFailure(std::span<char> buffer) {
+    if (!failed()) return {};
+    const StreamStatus held = status_;
+    status_ = StreamStatus::kNoError;
+    return statusText(held, systemError_, buffer);
   }
-  /// Forgets the failure held, once it has been reported or is to be ignored.
-  void clearFailure() { status_ = StreamStatus::kNoError; }
 
   /// Writes out what waits and gives the reason to report at the close: the failure held,
   /// or that the file lost its name while the run held it; empty when the close is clean.

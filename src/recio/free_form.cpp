@@ -11,6 +11,7 @@ constexpr std::string_view kEndOfFile = "end of file";
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLogicalLetter(char c) { return c == 'T' || c == 'F' || c == 't' || c == 'f'; }
 bool endsToken(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')'; }
 
 /// Finds and converts the one value a read statement asks for, across records if need be.
@@ -94,38 +95,41 @@ class ValueScanner {
     if (!r_.next() || !findValue()) return {ErrorCode::kIO09, kEndOfFile};
     bool hasCount = false;
     if (ErrorCode e = repeatCount(hasCount); e != ErrorCode::kNone) return {e};
-    if (hasCount && (atEnd() || current() == ' ' || current() == ',')) {
-      if (!atEnd()) ++r_.position;
-      return {};  // a null value
-    }
+    if (hasCount && nullAfterCount()) return {};
+    return value(target);
+  }
+
+  /// After a repeat count, a blank, a comma or the record's end make a null value; the
+  /// blank or comma is used up with it.
+  bool nullAfterCount() {
+    if (atEnd()) return true;
+    if (current() != ' ' && current() != ',') return false;
+    ++r_.position;
+    return true;
+  }
+
+  /// The value at the current character: a number for the target, a null value, or a form
+  /// that a number refuses.
+  template <class Target>
+  ReadOutcome value(Target& target) {
     const char c = current();
-    switch (c) {
-      case '/':
-        return {};
-      case ',':
-        ++r_.position;
-        return {};
-      case 'T':
-      case 'F':
-      case 't':
-      case 'f':
-      case '\'':
-        return {ErrorCode::kIO11};
-      case '(':
-        return complexConstant();
-      case '.': {
-        const std::string_view line = rec();
-        const std::size_t n = r_.position + 1;
-        if (n < line.size() &&
-            (line[n] == 'T' || line[n] == 'F' || line[n] == 't' || line[n] == 'f')) {
-          return {ErrorCode::kIO11};
-        }
-        return number(target);
-      }
-      default:
-        if (c == '+' || c == '-' || isDigit(c)) return number(target);
-        return {ErrorCode::kIO07};
+    if (c == '/') return {};
+    if (c == ',') {
+      ++r_.position;
+      return {};
     }
+    if (startsLogicalOrCharacter()) return {ErrorCode::kIO11};
+    if (c == '(') return complexConstant();
+    if (c == '.' || c == '+' || c == '-' || isDigit(c)) return number(target);
+    return {ErrorCode::kIO07};
+  }
+
+  /// A letter T or F, a quote, or a point before T or F: a logical or character value.
+  bool startsLogicalOrCharacter() const {
+    const char c = current();
+    if (isLogicalLetter(c) || c == '\'') return true;
+    const std::size_t n = r_.position + 1;
+    return c == '.' && n < rec().size() && isLogicalLetter(rec()[n]);
   }
 
   ReadOutcome number(std::int32_t& target) {

@@ -66,7 +66,6 @@ void onMemoryRefused() {
 }  // namespace
 
 void endProgram() {
-  runFlags().errorRaised = true;
   // Between the main program and its recovery point lies nothing to unwind, so the
   // normal end goes straight to the termination that the recovery point would reach;
   // raising an exception on every run would cost nearly as much as writing one of the

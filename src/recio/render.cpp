@@ -46,26 +46,36 @@ void writeExponentDigits(unsigned magnitude, unsigned count, char* out) {
 constexpr std::uint64_t kBitsOf1e99 = std::bit_cast<std::uint64_t>(1e99);
 constexpr std::uint64_t kBitsOf1em100 = std::bit_cast<std::uint64_t>(1e-100);
 
+/// A number's body as a field is to hold it: its full length (sign included), whether its
+/// leading 0 may go, and its sign.
+struct FieldBody {
+  unsigned long length;
+  bool zeroDroppable;
+  bool minus;
+};
+
+/// Where the body goes in the field, and whether its leading 0 went.
+struct Fitted {
+  char* body;  ///< after the blanks and the sign; nullptr when the field is all asterisks
+  bool droppedZero;
+};
+
 // Sign and fitting, shared by fixed-point and exponent fields: a body whose leading 0 may go
 // loses it when the field is one column too narrow, and a field still too narrow is all
-// asterisks. Returns where the body starts, after the blanks and the sign, or nullptr when
-// the field was filled with asterisks.
-char* fitField(char* out, unsigned w, unsigned long length, bool zeroDroppable, bool minus,
-               bool& dropZero) {
-  dropZero = false;
-  if (length > w && zeroDroppable) {
-    dropZero = true;
-    --length;
-  }
+// asterisks.
+Fitted fitField(char* out, unsigned w, FieldBody field) {
+  unsigned long length = field.length;
+  const bool dropZero = length > w && field.zeroDroppable;
+  if (dropZero) --length;
   if (length > w) {
     fill(out, w, '*');
-    return nullptr;
+    return {nullptr, dropZero};
   }
   const unsigned blanks = w - static_cast<unsigned>(length);
   fill(out, blanks, ' ');
   char* o = out + blanks;
-  if (minus) *o++ = '-';
-  return o;
+  if (field.minus) *o++ = '-';
+  return {o, dropZero};
 }
 
 }  // namespace
@@ -105,10 +115,12 @@ void renderFixed(double x, unsigned w, unsigned d, char* out) {
   const DecimalDigits r = decimalDigits(x, DigitsKind::kFixed, d);
   const long p = r.exponent + 1;  // integer digits; 0 or less below one
   const long integerPart = p > 0 ? p : 1;
-  unsigned long length = static_cast<unsigned long>(integerPart) + 1 + d + (r.minus ? 1 : 0);
-  bool dropZero = false;
-  char* o = fitField(out, w, length, p <= 0 || r.isZero(), r.minus, dropZero);
-  if (!o) return;
+  const unsigned long length = static_cast<unsigned long>(integerPart) + 1 + d + (r.minus ? 1 : 0);
+  const Fitted fitted =
+      fitField(out, w, {.length = length, .zeroDroppable = p <= 0 || r.isZero(), .minus = r.minus});
+  if (!fitted.body) return;
+  char* o = fitted.body;
+  const bool dropZero = fitted.droppedZero;
   if (p <= 0) {
     if (!dropZero) *o++ = '0';
   } else {
@@ -139,11 +151,13 @@ void renderExponent(double x, unsigned w, unsigned d, char* out) {
   }
   // With no digits asked for, a value rounding up still shows its single digit 1.
   const unsigned shown = r.count > d ? r.count : d;
-  unsigned long length = 2ul + shown + (letter ? 1 : 0) + 1 + exponentDigits + (r.minus ? 1 : 0);
-  bool dropZero = false;
-  char* o = fitField(out, w, length, true, r.minus, dropZero);
-  if (!o) return;
-  if (!dropZero) *o++ = '0';
+  const unsigned long length =
+      2ul + shown + (letter ? 1 : 0) + 1 + exponentDigits + (r.minus ? 1 : 0);
+  const Fitted fitted =
+      fitField(out, w, {.length = length, .zeroDroppable = true, .minus = r.minus});
+  if (!fitted.body) return;
+  char* o = fitted.body;
+  if (!fitted.droppedZero) *o++ = '0';
   *o++ = '.';
   for (unsigned k = 0; k < shown; ++k) *o++ = digitAt(r, k);
   if (letter) *o++ = 'D';

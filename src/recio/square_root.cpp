@@ -1,3 +1,4 @@
+// The square root of the geometry: a negative argument is a reported failure, not a NaN.
 #include "recio/square_root.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "recio/error.h"
+#include "recio/open_unit.h"
 #include "recio/statement.h"
 #include "text/ascii.h"
 
@@ -158,12 +159,10 @@ void handOverRecord(Unit& unit, const char* chars, std::size_t count, bool ended
   FileStream* stream = unit.stream.get();
   if (!stream) raiseIoError(ErrorCode::kIO09, statusText(StreamStatus::kBadOperation));
   stream->putRecord(chars, count, ended);
+  // Taken as it is raised: closing the unit later must not report the same failure again.
   char buffer[kLongestReason];
-  const std::string_view failure = stream->failureText(buffer);
-  if (failure.empty()) return;
-  // Reported once: closing the unit later must not report the same failure again.
-  stream->clearFailure();
-  raiseIoError(ErrorCode::kIO09, failure);
+  const std::string_view failure = stream->takeFailure(buffer);
+  if (!failure.empty()) raiseIoError(ErrorCode::kIO09, failure);
 }
 
 void closeAllUnits(bool releaseMemory) {

@@ -9,6 +9,7 @@
 
 #include "recio/file_stream.h"
 #include "recio/heap.h"
+#include "recio/record_reader.h"
 
 namespace recio {
 
@@ -42,6 +43,9 @@ struct Unit {
   bool device = false;
   bool exists = false;  ///< nothing reads it yet
   bool connected = false;
+  /// An input unit's records, cut out of its own record buffer and stream buffer; set up
+  /// with the unit, so it lives and goes with the buffers it points into.
+  RecordReader reader;
 };
 
 /// The unit with this number, or nullptr.
@@ -59,10 +63,6 @@ void resolveName(Unit& unit, std::string_view given);
 /// is cut after its first record when `cutAfterFirstRecord` is set. A failed open raises
 /// IO-09 and leaves the unit in the table without a stream.
 void openStream(Unit& unit, bool cutAfterFirstRecord);
-
-/// Connects `number` (0..999) to the named file. Never returns on failure.
-void openUnit(std::int32_t number, std::string_view name, std::string_view access,
-              std::string_view status, std::string_view form);
 
 /// Hands one finished record to the unit's stream: the characters, then CR LF when
 /// the line is ended. Raises IO-09 when the stream refuses it.

@@ -21,6 +21,7 @@
 
 #include "recio/console.h"
 #include "recio/layout.h"
+#include "recio/open_unit.h"
 #include "recio/program.h"
 #include "recio/unit.h"
 #include "recio/write.h"

@@ -1,4 +1,5 @@
 // Open requests, the first-record cut, environment names, and closing at the end.
+#include "recio/open_unit.h"
 #include "recio/unit.h"
 
 #include <gtest/gtest.h>

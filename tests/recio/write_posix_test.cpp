@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recio/layout.h"
+#include "recio/open_unit.h"
 #include "recio/program.h"
 #include "recio/read.h"
 #include "recio/statement.h"
