@@ -1,5 +1,5 @@
 // What the POSIX platform files share: descriptors, the keyboard-interrupt count, and the
-// write-failure signals. Included by the *_posix.cpp files only.
+// write-failure signals. Included by the *_posix.cpp files (and their tests) only.
 #pragma once
 
 #include "platform/platform.h"
@@ -37,7 +37,8 @@ struct Range {
   explicit operator bool() const { return high > low; }
 };
 
-/// The mapping that holds the stack pointer `sp`, or nothing when the memory map cannot be read.
+/// The stack's mapping: the one that holds `sp`, or, when the pointer has run past the stack,
+/// the one above it; nothing when the memory map cannot be read.
 Range stackRange(std::uintptr_t sp);
 
 /// True when a fault at `address`, with the stack pointer at `sp`, is the stack overflowing;
