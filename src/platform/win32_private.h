@@ -1,0 +1,52 @@
+// What the Win32 platform files share: handles, the last error, names converted between UTF-8
+// and UTF-16 without loss, and console output. Included by the *_win32.cpp files only.
+#pragma once
+
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+inline HANDLE toNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+inline Handle fromNative(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
+  return reinterpret_cast<Handle>(handle);
+}
+
+inline Error lastError() {
+  DWORD code = GetLastError();
+  // A failed call that left no code behind is still a failure; never report it as success.
+  return Error{code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code)};
+}
+
+// Names (names_win32.cpp). Each conversion fails rather than replace what it cannot carry.
+std::optional<std::wstring> widenName(std::string_view text);
+std::optional<std::string> narrowExactly(std::wstring_view text);
+std::string narrowKeepingEverything(std::wstring_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b);
+
+// The longest path the wide functions take in their \\?\ form.
+inline constexpr std::size_t kLongestPath = 32767;
+
+std::optional<std::wstring> fullPath(const std::wstring& path);
+std::optional<std::wstring> nativeName(const std::string& path);
+
+// Console output (console_win32.cpp), also for the last-resort report.
+bool isAscii(const void* data, std::size_t size);
+bool writeToConsole(HANDLE console, const void* data, std::size_t size);
+
+}  // namespace platform::win32
