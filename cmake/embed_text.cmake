@@ -5,20 +5,11 @@
 # and carriage returns are dropped, so that a checkout with CR LF line ends embeds the same
 # bytes as one with LF.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
 set(header "// Generated from the files named below by cmake/embed_text.cmake; do not edit.\n")
 string(APPEND header "#pragma once\n\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
-set(entries "")
-set(after_script OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_script)
-    list(APPEND entries "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "-P")
-    set(after_script ON)
-  endif()
-endforeach()
-list(POP_FRONT entries)  # the script's own name
+script_arguments(entries)
 foreach(entry IN LISTS entries)
   string(FIND "${entry}" "=" split)
   string(SUBSTRING "${entry}" 0 ${split} name)
@@ -37,11 +28,4 @@ foreach(entry IN LISTS entries)
 endforeach()
 string(APPEND header "\n}  // namespace ${NAMESPACE}\n")
 
-# Left untouched when nothing changed, so that what includes it is not compiled again.
-set(current "")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" current)
-endif()
-if(NOT current STREQUAL header)
-  file(WRITE "${OUTPUT}" "${header}")
-endif()
+write_if_changed("${OUTPUT}" "${header}")

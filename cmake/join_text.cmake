@@ -3,28 +3,12 @@
 # The page's script is one function kept in several files, so that each part of it can be read
 # on its own; the page carries them joined.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
-set(parts "")
-set(after_script OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_script)
-    list(APPEND parts "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "-P")
-    set(after_script ON)
-  endif()
-endforeach()
-list(POP_FRONT parts)  # the script's own name
+script_arguments(parts)
 set(joined "")
 foreach(part IN LISTS parts)
   file(READ "${part}" text)
   string(APPEND joined "${text}")
 endforeach()
-# Left untouched when nothing changed, so that what depends on it is not made again.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL joined)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${joined}")
+write_if_changed("${OUTPUT}" "${joined}")

@@ -4,6 +4,7 @@
 # Carriage returns are dropped before hashing, as embed_text.cmake drops them before
 # embedding, so that the digest is that of the bytes the program carries.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
 set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
 
@@ -40,17 +41,7 @@ endfunction()
 
 set(header "// Generated from the files named below by cmake/text_hash.cmake; do not edit.\n")
 string(APPEND header "#pragma once\n\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
-set(entries "")
-set(after_script OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_script)
-    list(APPEND entries "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "-P")
-    set(after_script ON)
-  endif()
-endforeach()
-list(POP_FRONT entries)  # the script's own name
+script_arguments(entries)
 foreach(entry IN LISTS entries)
   string(FIND "${entry}" "=" split)
   string(SUBSTRING "${entry}" 0 ${split} name)
@@ -65,10 +56,4 @@ foreach(entry IN LISTS entries)
 endforeach()
 string(APPEND header "\n}  // namespace ${NAMESPACE}\n")
 
-set(current "")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" current)
-endif()
-if(NOT current STREQUAL header)
-  file(WRITE "${OUTPUT}" "${header}")
-endif()
+write_if_changed("${OUTPUT}" "${header}")

@@ -1,16 +1,15 @@
 // The parts of morva-view's page made in C++: the atom table's rows, the page's policy, and
 // the ball colours the page and the picture share.
 #include <cmath>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "geometry/geometry.h"
+#include "support/files.h"
 #include "view/atom_table.h"
 #include "view/atom_table_markup.h"
 #include "view/element.h"
@@ -19,12 +18,10 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/tests/view/fixtures/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text =
+      support::readFile(std::string(MORVA_SOURCE_DIR) + "/tests/view/fixtures/" + name);
+  EXPECT_FALSE(text.empty()) << name;
+  return text;
 }
 
 /// The cells of each <tr>, header cell first.
