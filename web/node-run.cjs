@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Runs one module of the web build as a native program runs: node web/node-run.cjs PROGRAM.wasm
 // [ARGS...]. The current folder's regular files (read-only where this process may not write
-// them) and its folders are what the program sees, with /dev/null and /dev/full as devices; the
-// environment is this process's; standard input is read as it comes (a line per read from a
+// them) are what the program sees, beside folders in which it can make nothing (the ones in the
+// current folder and those above it), and /dev/null and /dev/full as devices; the environment is
+// this process's; standard input is read as it comes (a line per read from a
 // terminal); the output goes to the real standard output and error as it is written. Afterwards
 // every file the run created or changed is written back to the folder, and the exit status is
 // the program's. The wasm build tree's emulator, so the session runner puts it in front of each
@@ -112,6 +113,15 @@ function terminalInput() {
   };
 }
 
+function writable(name) {
+  try {
+    fs.accessSync(name, fs.constants.W_OK);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
 function main(argv) {
   if (argv.length < 1) {
     process.stderr.write('usage: node web/node-run.cjs PROGRAM.wasm [ARGS...]\n');
@@ -120,9 +130,18 @@ function main(argv) {
   const program = argv[0];
   const module = new WebAssembly.Module(fs.readFileSync(program));
 
+  // The current folder is the program's. The folders around it and in it are there, but no file
+  // can be made in them, nor are their files seen: only the current folder's are loaded, and only
+  // they are written back.
   const cwd = process.cwd();
   const files = new MorvaHost.FileSystem({ cwd });
+  for (let up = path.dirname(cwd); ; up = path.dirname(up)) {
+    files.mkdir(up, { readOnly: true });
+    if (up === path.dirname(up)) break;
+  }
+  if (!writable(cwd)) files.mkdir(cwd, { readOnly: true });
   const before = new Map();
+  const unreadable = new Set();
   for (const entry of fs.readdirSync(cwd, { withFileTypes: true })) {
     const full = path.join(cwd, entry.name);
     let stat;
@@ -132,26 +151,24 @@ function main(argv) {
       continue;  // a dangling link
     }
     if (stat.isDirectory()) {
-      files.mkdir(entry.name);
+      files.mkdir(entry.name, { readOnly: true });
     } else if (stat.isFile()) {
-      let readOnly = false;
-      try {
-        fs.accessSync(full, fs.constants.W_OK);
-      } catch (e) {
-        readOnly = true;
-      }
       let data;
       try {
         data = fs.readFileSync(full);
       } catch (e) {
-        continue;  // unreadable: as good as absent for a program that may only read or write it
+        // Unreadable: kept, empty and read-only, so that the run cannot make it anew over it.
+        files.writeFile(entry.name, new Uint8Array(0), { readOnly: true });
+        unreadable.add(entry.name);
+        continue;
       }
-      files.writeFile(entry.name, data, { readOnly });
+      files.writeFile(entry.name, data, { readOnly: !writable(full) });
       before.set(entry.name, data);
     }
   }
   files.addDevice('/dev/null', 'null');
   files.addDevice('/dev/full', 'full');
+  files.mkdir('/dev', { readOnly: true });
 
   const input = tty.isatty(0) ? terminalInput() : streamInput();
   const writeAll = (fd, chunk) => {
@@ -179,6 +196,7 @@ function main(argv) {
   for (const name of files.list()) {
     const data = files.readFile(name);
     const old = before.get(name);
+    if (unreadable.has(name)) continue;
     if (old && Buffer.compare(old, data) === 0) continue;
     fs.writeFileSync(path.join(cwd, name), data);
   }
