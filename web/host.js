@@ -153,6 +153,7 @@
   }
 
   function run(module, options) {
+    options = options || {};
     const files = options.files || new FileSystem();
     const args = (options.args || ['program']).map((a) => encoder.encode(a + '\0'));
     const environment = encoder.encode(
@@ -175,7 +176,8 @@
     handles.set(2, { console: 'error' });
     const heldForWriting = new Set();  // the regular files open read-write
 
-    const bytes = (ptr, len) => new Uint8Array(memory.buffer, ptr, len);
+    // Addresses and sizes arrive as signed 32-bit numbers; memory beyond 2 GiB is no less memory.
+    const bytes = (ptr, len) => new Uint8Array(memory.buffer, ptr >>> 0, len >>> 0);
     const text = (ptr, len) => decoder.decode(bytes(ptr, len));
     const view = () => new DataView(memory.buffer);
 
@@ -346,15 +348,15 @@
     const wasi = {
       args_sizes_get(countPtr, sizePtr) {
         const v = view();
-        v.setUint32(countPtr, args.length, true);
-        v.setUint32(sizePtr, args.reduce((n, a) => n + a.length, 0), true);
+        v.setUint32(countPtr >>> 0, args.length, true);
+        v.setUint32(sizePtr >>> 0, args.reduce((n, a) => n + a.length, 0), true);
         return 0;
       },
       args_get(argvPtr, bufferPtr) {
         const v = view();
-        let at = bufferPtr;
+        let at = bufferPtr >>> 0;
         args.forEach((a, i) => {
-          v.setUint32(argvPtr + 4 * i, at, true);
+          v.setUint32((argvPtr >>> 0) + 4 * i, at, true);
           bytes(at, a.length).set(a);
           at += a.length;
         });
