@@ -9,9 +9,13 @@
 set(MORVA_WEB_OPTIMIZATION -Oz)
 add_compile_options(-fwasm-exceptions ${MORVA_WEB_OPTIMIZATION})
 
+# The stack first in memory, below the static data: a stack that overflows then runs below
+# address 0 and traps at once, as a native stack hits its guard page, instead of overwriting the
+# program's data unnoticed.
 function(morva_link_web_program target)
   set_target_properties(${target} PROPERTIES SUFFIX .wasm)
   target_link_options(${target} PRIVATE -fwasm-exceptions -sSTANDALONE_WASM -sALLOW_MEMORY_GROWTH
+                      -Wl,--stack-first
                       --js-library=${PROJECT_SOURCE_DIR}/src/platform/web_imports.js
                       ${MORVA_WEB_OPTIMIZATION})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
