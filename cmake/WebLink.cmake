@@ -1,0 +1,23 @@
+# The web build (emscripten): each program a standalone WebAssembly module, <name>.wasm, with no
+# JavaScript glue; the host (web/host.js) provides its imports. C++ exceptions are WebAssembly's
+# own, in every object, since the record layer reports failures by throwing.
+# Optimized for size, compiling and linking: the modules travel inside a page, and a run is over
+# in milliseconds either way. Measured with emscripten 3.1.6 (bytes, raw / gzip -9):
+#                 morvas.wasm    morva.wasm     morva-view.wasm
+#   -O2           87156/41446    87151/41437    162787/62204
+#   -Oz           83951/41134    83942/41126    139094/57303
+set(MORVA_WEB_OPTIMIZATION -Oz)
+add_compile_options(-fwasm-exceptions ${MORVA_WEB_OPTIMIZATION})
+
+# The stack first in memory, below the static data: a stack that overflows then runs below
+# address 0 and traps at once, as a native stack hits its guard page, instead of overwriting the
+# program's data unnoticed.
+function(morva_link_web_program target)
+  set_target_properties(${target} PROPERTIES SUFFIX .wasm)
+  target_link_options(${target} PRIVATE -fwasm-exceptions -sSTANDALONE_WASM -sALLOW_MEMORY_GROWTH
+                      -Wl,--stack-first
+                      --js-library=${PROJECT_SOURCE_DIR}/src/platform/web_imports.js
+                      ${MORVA_WEB_OPTIMIZATION})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+               ${PROJECT_SOURCE_DIR}/src/platform/web_imports.js)
+endfunction()
