@@ -1,0 +1,319 @@
+// The page around the programs: the console panel that talks to morvas or morva as a terminal
+// would, the files they leave, and the molecule drawn from f01 by the viewer's own page.
+//
+// The programs read their answers synchronously, and a page cannot block on a key. Two ways
+// were weighed. ASYNCIFY rewrites each module so that a read can wait for the page: it adds
+// 23-29 KB of wasm to every program and, with binaryen 108, works only with JavaScript
+// exceptions, since wasm exceptions and ASYNCIFY together crash its optimizer. The way taken
+// here costs no bytes: every Enter starts a fresh instance of the already compiled module on a
+// copy of the files, with all the answers so far, and a run whose reader has nothing more to
+// give (WAITING) is thrown away except for its output. The programs are deterministic, so each
+// restart's output begins with the last one's, and the panel shows only what it has not shown
+// yet. A restart costs 3-15 ms, well below what a typist notices.
+"use strict";
+(function () {
+  const byId = (id) => document.getElementById(id);
+  const host = window.MorvaHost;
+  const panel = byId("console");
+  const screen = byId("screen");
+  const typed = byId("typed");
+  const statusLine = byId("status");
+  const stopButton = byId("stop");
+  const fileList = byId("files");
+  const results = byId("results");
+  const frame = byId("molecule");
+  const viewNote = byId("view-note");
+  const encoder = new TextEncoder();
+
+  // --- The modules, compiled once from the bytes this page carries. ---
+
+  async function compile(id) {
+    const node = byId(id);
+    const text = atob(node.textContent.trim());
+    let bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    if (node.dataset.encoding === "gzip") {
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+      bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    return WebAssembly.compile(bytes);
+  }
+  const modules = {
+    morvas: compile("module-morvas"),
+    morva: compile("module-morva"),
+    view: compile("module-morva-view"),
+  };
+
+  // The current directory of every run: a second run sees the files of the first.
+  let disk = new host.FileSystem({ cwd: "/" });
+  disk.addDevice("/dev/null", "null");
+
+  // --- The panel: the program's bytes, with the typed text echoed among them. ---
+
+  let heldReturn = false;  // a CR at the end of a write, which may begin a CR LF
+  function appendText(text) {
+    screen.append(text);
+    panel.scrollTop = panel.scrollHeight;
+  }
+  function flushReturn() {
+    if (heldReturn) appendText("\r");
+    heldReturn = false;
+  }
+  // The bytes one for one as characters (the programs write ASCII), CR LF as a line end.
+  function showBytes(bytes) {
+    if (bytes.length === 0) return;
+    let text = heldReturn ? "\r" : "";
+    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    heldReturn = text.endsWith("\r");
+    if (heldReturn) text = text.slice(0, -1);
+    appendText(text.replace(/\r\n/g, "\n"));
+  }
+  function echo(text) {
+    flushReturn();
+    appendText(text);
+  }
+
+  // --- One session: one program from its start to its exit, run again at every answer. ---
+
+  let session = null;
+
+  function environment(program) {
+    const names = [["F01", byId("env-f01").value],
+                   [program.toUpperCase() + ".OUT", byId("env-coordinates").value]];
+    return names.filter(([, value]) => value !== "");
+  }
+
+  // What a terminal in line mode hands over: one queued entry (a line, an end of data or an
+  // interrupt) per read, a long line in pieces; WAITING once the queue is empty.
+  function terminalReader(queue) {
+    let pending = null;
+    return {
+      terminal: true,
+      read(maxBytes) {
+        if (pending === null) {
+          if (queue.length === 0) return host.WAITING;
+          pending = queue.shift();
+        }
+        if (pending === host.INTERRUPTED) {
+          pending = null;
+          return host.INTERRUPTED;
+        }
+        const part = pending.subarray(0, maxBytes);
+        pending = part.length < pending.length ? pending.subarray(part.length) : null;
+        return part;
+      },
+    };
+  }
+
+  // A file's bytes as `< answers` gives them: no terminal, the end of data after the last.
+  function fileReader(bytes) {
+    let at = 0;
+    return {
+      terminal: false,
+      read(maxBytes) {
+        const part = bytes.subarray(at, at + maxBytes);
+        at += part.length;
+        return part;
+      },
+    };
+  }
+
+  function runOnce(input) {
+    const files = disk.clone();
+    const written = [];
+    let result;
+    try {
+      result = host.run(session.module, {
+        args: [session.program],
+        environment: session.environment,
+        files,
+        input,
+        outputTerminal: true,
+        onOutput(handle, bytes) { written.push(bytes.slice()); },
+      });
+    } catch (error) {
+      result = { status: 255, waiting: false, trap: String(error && error.message || error) };
+    }
+    // Only what this run wrote beyond what the panel already shows is new.
+    let at = 0;
+    for (const bytes of written) {
+      const skip = Math.max(0, Math.min(bytes.length, session.shown - at));
+      showBytes(bytes.subarray(skip));
+      at += bytes.length;
+    }
+    session.shown = Math.max(session.shown, at);
+    if (result.waiting) return;
+    disk = files;
+    finish(result);
+  }
+
+  function advance() {
+    runOnce(terminalReader(session.answers.slice()));
+  }
+
+  function finish(result) {
+    session.done = true;
+    stopButton.disabled = true;
+    typed.textContent = "";
+    flushReturn();
+    if (result.trap) {
+      echo((screen.textContent.endsWith("\n") || screen.textContent === "" ? "" : "\n") +
+           "[the program stopped: " + result.trap + "]\n");
+    }
+    statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
+    showFiles();
+    drawMolecule(result.status === 0);
+    panel.classList.add("ended");
+  }
+
+  async function start(answersFile) {
+    const program = new FormData(byId("setup")).get("program");
+    const module = await modules[program];
+    for (const link of fileList.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+    fileList.textContent = "";
+    results.hidden = true;
+    frame.hidden = true;
+    frame.removeAttribute("srcdoc");
+    screen.textContent = "";
+    typed.textContent = "";
+    heldReturn = false;
+    statusLine.textContent = "";
+    panel.classList.remove("ended");
+    session = { program, module, environment: environment(program), answers: [], line: "",
+                shown: 0, done: false };
+    if (answersFile) {
+      runOnce(fileReader(answersFile));
+    } else {
+      stopButton.disabled = false;
+      advance();
+    }
+  }
+
+  // --- Keys, as a terminal in line mode takes them. ---
+
+  function answer(bytes) {
+    session.answers.push(bytes);
+    advance();
+  }
+  function typeText(text) {
+    for (const character of text.replace(/\r\n?/g, "\n")) {
+      if (!session || session.done) return;
+      if (character === "\n") {
+        echo(session.line + "\n");
+        const line = session.line;
+        session.line = "";
+        typed.textContent = "";
+        answer(encoder.encode(line + "\n"));
+      } else {
+        session.line += character;
+        typed.textContent = session.line;
+      }
+    }
+  }
+  // Ctrl-C and Stop: the terminal drops the line being typed and shows ^C; the program gets
+  // the interrupt at the read it waits in.
+  function interrupt() {
+    if (!session || session.done) return;
+    echo(session.line + "^C");
+    session.line = "";
+    typed.textContent = "";
+    answer(host.INTERRUPTED);
+  }
+  // Ctrl-D: at the start of a line, the end of data; after text, that text without a line end.
+  function endOfInput() {
+    if (!session || session.done) return;
+    echo(session.line);
+    const line = session.line;
+    session.line = "";
+    typed.textContent = "";
+    answer(encoder.encode(line));
+  }
+
+  panel.addEventListener("keydown", (event) => {
+    if (!session || session.done || event.altKey || event.metaKey) return;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (event.ctrlKey) {
+      if (key === "c" && !window.getSelection().toString()) interrupt();
+      else if (key === "d") endOfInput();
+      else return;
+    } else if (key === "Enter") {
+      typeText("\n");
+    } else if (key === "Backspace") {
+      session.line = [...session.line].slice(0, -1).join("");
+      typed.textContent = session.line;
+    } else if (event.key.length === 1) {
+      typeText(event.key);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+  panel.addEventListener("paste", (event) => {
+    event.preventDefault();
+    typeText(event.clipboardData.getData("text/plain"));
+  });
+  stopButton.addEventListener("click", () => {
+    interrupt();
+    panel.focus();
+  });
+
+  // --- After the run: the files as downloads, the molecule from f01. ---
+
+  function showFiles() {
+    for (const name of disk.list()) {
+      const bytes = disk.readFile(name);
+      const item = document.createElement("li");
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      link.download = name.replace(/^.*\//, "");
+      link.textContent = name;
+      item.append(link, " (" + bytes.length + " bytes)");
+      fileList.append(item);
+    }
+    results.hidden = fileList.children.length === 0;
+  }
+
+  async function drawMolecule(succeeded) {
+    viewNote.textContent = "";
+    const name = byId("env-f01").value || "f01";
+    const table = succeeded ? disk.readFile(name) : undefined;
+    if (!table) return;
+    const files = new host.FileSystem({ cwd: "/" });
+    files.writeFile("f01", table);
+    const result = host.run(await modules.view, {
+      args: ["morva-view", "--html", "view.html", "f01"],
+      environment: [],
+      files,
+      input: fileReader(new Uint8Array(0)),
+      outputTerminal: false,
+    });
+    const page = files.readFile("view.html");
+    if (result.status !== 0 || !page) {
+      viewNote.textContent = "The molecule cannot be drawn: " +
+        new TextDecoder().decode(result.error || new Uint8Array(0)).trim();
+      return;
+    }
+    frame.srcdoc = new TextDecoder().decode(page);
+    frame.hidden = false;
+  }
+
+  // --- The form. ---
+
+  const setup = byId("setup");
+  setup.addEventListener("change", (event) => {
+    if (event.target.name === "program")
+      byId("coordinate-name").textContent = event.target.value.toUpperCase() + ".OUT";
+  });
+  setup.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const file = byId("answers").files[0];
+    const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
+    // A file answers one run; the next is typed again unless a file is chosen again.
+    byId("answers").value = "";
+    await start(bytes);
+    panel.focus();
+  });
+  byId("answers").addEventListener("change", () => setup.requestSubmit());
+
+  start(null).then(() => panel.focus());
+})();
