@@ -16,7 +16,7 @@
   const host = window.MorvaHost;
   const panel = byId("console");
   const screen = byId("screen");
-  const typed = byId("typed");
+  const lineInput = byId("line");
   const statusLine = byId("status");
   const stopButton = byId("stop");
   const fileList = byId("files");
@@ -154,7 +154,7 @@
   function finish(result) {
     session.done = true;
     stopButton.disabled = true;
-    typed.textContent = "";
+    setLine("");
     flushReturn();
     if (result.trap) {
       echo((screen.textContent.endsWith("\n") || screen.textContent === "" ? "" : "\n") +
@@ -175,12 +175,12 @@
     frame.hidden = true;
     frame.removeAttribute("srcdoc");
     screen.textContent = "";
-    typed.textContent = "";
+    setLine("");
     heldReturn = false;
     statusLine.textContent = "";
     panel.classList.remove("ended");
-    session = { program, module, environment: environment(program), answers: [], line: "",
-                shown: 0, done: false };
+    session = { program, module, environment: environment(program), answers: [], shown: 0,
+                done: false };
     if (answersFile) {
       runOnce(fileReader(answersFile));
     } else {
@@ -190,71 +190,77 @@
   }
 
   // --- Keys, as a terminal in line mode takes them. ---
+  //
+  // The line being typed is a text field at the end of the panel, so that touch screens show
+  // their keyboard; only Backspace edits it, as at a terminal.
 
+  function setLine(text) {
+    lineInput.value = text;
+    fitLine();
+  }
+  function fitLine() {
+    lineInput.style.width = [...lineInput.value].length + 1 + "ch";
+  }
   function answer(bytes) {
     session.answers.push(bytes);
     advance();
   }
+  // Text typed or pasted: each line end hands the line over.
   function typeText(text) {
-    for (const character of text.replace(/\r\n?/g, "\n")) {
+    const lines = text.replace(/\r\n?/g, "\n").split("\n");
+    setLine(lineInput.value + lines[0]);
+    for (const next of lines.slice(1)) {
       if (!session || session.done) return;
-      if (character === "\n") {
-        echo(session.line + "\n");
-        const line = session.line;
-        session.line = "";
-        typed.textContent = "";
-        answer(encoder.encode(line + "\n"));
-      } else {
-        session.line += character;
-        typed.textContent = session.line;
-      }
+      const line = lineInput.value;
+      echo(line + "\n");
+      setLine(next);
+      answer(encoder.encode(line + "\n"));
     }
   }
   // Ctrl-C and Stop: the terminal drops the line being typed and shows ^C; the program gets
   // the interrupt at the read it waits in.
   function interrupt() {
     if (!session || session.done) return;
-    echo(session.line + "^C");
-    session.line = "";
-    typed.textContent = "";
+    echo(lineInput.value + "^C");
+    setLine("");
     answer(host.INTERRUPTED);
   }
   // Ctrl-D: at the start of a line, the end of data; after text, that text without a line end.
   function endOfInput() {
     if (!session || session.done) return;
-    echo(session.line);
-    const line = session.line;
-    session.line = "";
-    typed.textContent = "";
+    const line = lineInput.value;
+    echo(line);
+    setLine("");
     answer(encoder.encode(line));
   }
 
-  panel.addEventListener("keydown", (event) => {
+  lineInput.addEventListener("keydown", (event) => {
     if (!session || session.done || event.altKey || event.metaKey) return;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-    if (event.ctrlKey) {
-      if (key === "c" && !window.getSelection().toString()) interrupt();
-      else if (key === "d") endOfInput();
-      else return;
-    } else if (key === "Enter") {
-      typeText("\n");
-    } else if (key === "Backspace") {
-      session.line = [...session.line].slice(0, -1).join("");
-      typed.textContent = session.line;
-    } else if (event.key.length === 1) {
-      typeText(event.key);
-    } else {
-      return;
-    }
+    if (event.ctrlKey && key === "c" && !window.getSelection().toString()) interrupt();
+    else if (event.ctrlKey && key === "d") endOfInput();
+    else if (key === "Enter") typeText("\n");
+    // A terminal has no cursor to move within the line.
+    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {}
+    else return;
     event.preventDefault();
   });
-  panel.addEventListener("paste", (event) => {
+  // Typing keeps the caret at the end of the line.
+  lineInput.addEventListener("input", () => {
+    if (!session || session.done) return setLine("");
+    fitLine();
+    lineInput.setSelectionRange(lineInput.value.length, lineInput.value.length);
+  });
+  lineInput.addEventListener("paste", (event) => {
     event.preventDefault();
-    typeText(event.clipboardData.getData("text/plain"));
+    if (session && !session.done) typeText(event.clipboardData.getData("text/plain"));
+  });
+  panel.addEventListener("click", () => {
+    if (!window.getSelection().toString()) lineInput.focus();
   });
   stopButton.addEventListener("click", () => {
     interrupt();
-    panel.focus();
+    lineInput.focus();
   });
 
   // --- After the run: the files as downloads, the molecule from f01. ---
@@ -311,9 +317,9 @@
     // A file answers one run; the next is typed again unless a file is chosen again.
     byId("answers").value = "";
     await start(bytes);
-    panel.focus();
+    lineInput.focus();
   });
   byId("answers").addEventListener("change", () => setup.requestSubmit());
 
-  start(null).then(() => panel.focus());
+  start(null).then(() => lineInput.focus());
 })();

@@ -106,7 +106,7 @@ async function main() {
     const ended = (tab) => tab.waitForFunction(() => document.getElementById("status").textContent !== "");
     // Each answer typed at the console, then Enter.
     async function answer(tab, lines) {
-      await tab.focus("#console");
+      await tab.focus("#line");
       for (const line of lines) {
         await tab.keyboard.type(line);
         await tab.keyboard.press("Enter");
@@ -119,14 +119,24 @@ async function main() {
     };
     // The files the page offers, each downloaded by its link; name -> bytes.
     async function downloads(tab) {
-      await client.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: tab.downloads });
+      await client.send("Browser.setDownloadBehavior",
+                        { behavior: "allow", downloadPath: tab.downloads, eventsEnabled: true });
       const names = await tab.$$eval("#files a", (links) => links.map((a) => a.download));
       const files = {};
       for (const name of names) {
-        await tab.click(`#files a[download="${name}"]`);
         const file = path.join(tab.downloads, name);
-        for (let i = 0; i < 300 && !fs.existsSync(file); ++i) await sleep(50);
-        assert.ok(fs.existsSync(file), "no download " + name);
+        fs.rmSync(file, { force: true });
+        const done = new Promise((resolve) => {
+          const listener = (event) => {
+            if (event.state === "inProgress") return;
+            client.off("Browser.downloadProgress", listener);
+            resolve(event.state);
+          };
+          client.on("Browser.downloadProgress", listener);
+        });
+        await tab.click(`#files a[download="${name}"]`);
+        assert.equal(await Promise.race([done, sleep(15000).then(() => "timed out")]), "completed",
+                     "the download of " + name);
         files[name] = fs.readFileSync(file);
       }
       return files;
@@ -142,7 +152,7 @@ async function main() {
     await check("ethane typed at morvas, one answer corrected with Backspace: the screen text, " +
                 "both files and the molecule", async () => {
       const tab = await open();
-      await tab.focus("#console");
+      await tab.focus("#line");
       await tab.keyboard.type("7");
       await tab.keyboard.press("Backspace");
       await answer(tab, answersOf("ethane-spin"));
@@ -202,7 +212,7 @@ async function main() {
     for (const c of early) {
       await check(c.name + " ends the run with status 1", async () => {
         const tab = await open();
-        await tab.focus("#console");
+        await tab.focus("#line");
         for (const key of c.keys) {
           if (key === "^C" || key === "^D") await ctrl(tab, key[1].toLowerCase());
           else if (key === "stop") await tab.click("#stop");
