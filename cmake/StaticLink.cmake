@@ -14,7 +14,11 @@
 # Distribution packagers who want the C library shared configure with -DMORVA_STATIC=OFF.
 
 set(MORVA_LINK_MODE dynamic)
-if(MORVA_STATIC AND NOT MSVC)
+if(EMSCRIPTEN)
+  # A WebAssembly module is linked whole, with nothing loaded at start; cmake/WebLink.cmake.
+  set(MORVA_LINK_MODE web)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebLink.cmake)
+elseif(MORVA_STATIC AND NOT MSVC)
   if(CMAKE_CROSSCOMPILING)
     set(MORVA_LINK_MODE static)
   else()
@@ -40,7 +44,9 @@ if(MORVA_STATIC AND NOT MSVC)
   endif()
 endif()
 
-if(NOT MORVA_STATIC)
+if(MORVA_LINK_MODE STREQUAL "web")
+  message(STATUS "morva: programs linked as standalone WebAssembly modules")
+elseif(NOT MORVA_STATIC)
   message(STATUS "morva: programs linked dynamic (MORVA_STATIC=OFF)")
 elseif(MORVA_LINK_MODE STREQUAL "dynamic")
   message(STATUS "morva: programs linked dynamic (this toolchain links no static C++ program)")
@@ -50,6 +56,10 @@ endif()
 
 # Links one program as chosen above, dropping the code nothing calls.
 function(morva_link_program target)
+  if(MORVA_LINK_MODE STREQUAL "web")
+    morva_link_web_program(${target})
+    return()
+  endif()
   if(MORVA_LINK_MODE STREQUAL "static-pie")
     target_link_options(${target} PRIVATE -static-pie)
   elseif(MORVA_LINK_MODE STREQUAL "static")

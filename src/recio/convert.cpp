@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/library_bridge.h"
+
 namespace recio {
 namespace {
 
@@ -149,8 +151,8 @@ bool roundToDouble(DecimalValue& d, double& result) {
   char* const first = d.text.data();
   char* p = first + d.digitCount;
   *p++ = 'e';
-  p = std::to_chars(p, first + d.text.size(), d.exponent).ptr;
-  const auto parsed = std::from_chars(first, p, result);
+  p = bridge::to_chars(p, first + d.text.size(), d.exponent).ptr;
+  const auto parsed = bridge::from_chars(first, p, result);
   if (parsed.ec != std::errc{} || parsed.ptr != p) return false;
   return result >= std::numeric_limits<double>::min() &&
          result <= std::numeric_limits<double>::max();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
+#include "platform/library_bridge.h"
 
 namespace recio {
 
@@ -68,7 +68,7 @@ constexpr Extended multiply(Extended a, Extended b) {
 
 /// The exact value of a double's magnitude.
 constexpr Extended fromDouble(double x) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+  const std::uint64_t bits = bridge::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
   const int biased = static_cast<int>(bits >> 52);
   std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased == 0) {

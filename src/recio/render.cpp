@@ -1,9 +1,9 @@
 // Numbers into fixed-width text fields: digits first, then sign, point, padding and fitting.
 #include "recio/render.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include "platform/library_bridge.h"
 
 #include "recio/extended.h"
 
@@ -43,8 +43,8 @@ void writeExponentDigits(unsigned magnitude, unsigned count, char* out) {
 
 // The bit patterns of positive doubles order like the values, and an integer comparison
 // cannot be carried out in excess precision.
-constexpr std::uint64_t kBitsOf1e99 = std::bit_cast<std::uint64_t>(1e99);
-constexpr std::uint64_t kBitsOf1em100 = std::bit_cast<std::uint64_t>(1e-100);
+constexpr std::uint64_t kBitsOf1e99 = bridge::bit_cast<std::uint64_t>(1e99);
+constexpr std::uint64_t kBitsOf1em100 = bridge::bit_cast<std::uint64_t>(1e-100);
 
 /// A number's body as a field is to hold it: its full length (sign included), whether its
 /// leading 0 may go, and its sign.
@@ -138,7 +138,7 @@ void renderExponent(double x, unsigned w, unsigned d, char* out) {
     return;
   }
   // The exponent's width is chosen from the value before rounding.
-  const std::uint64_t absBits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+  const std::uint64_t absBits = bridge::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
   const bool letter = absBits == 0 || (absBits > kBitsOf1em100 && absBits < kBitsOf1e99);
   const unsigned exponentDigits = letter ? 2 : 3;
 

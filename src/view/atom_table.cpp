@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/f01_layout.h"
+#include "platform/library_bridge.h"
 #include "view/element.h"
 #include "view/message_text.h"
 
@@ -84,7 +85,7 @@ std::string malformed(std::size_t record, const Field& field, std::string_view t
 std::string readInteger(std::string_view row, std::size_t record, const Field& field, int& value) {
   std::string_view text = trimBlanks(row.substr(field.first - 1, field.width));
   if (auto problem = fieldProblem(text, record, field)) return *problem;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = bridge::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return malformed(record, field, text);
   return {};
 }
@@ -96,7 +97,7 @@ std::string readReal(std::string_view row, std::size_t record, const Field& fiel
   if (text.find_first_not_of("-0123456789.") != std::string_view::npos)
     return malformed(record, field, text);
   auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+      bridge::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
     return malformed(record, field, text);
   if (value == 0.0) value = 0.0;  // drop the sign of a negative zero

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/library_bridge.h"
 #include "view/message_text.h"
 #include "view/svg_writer.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 bool readNumber(std::string_view text, double& value) {
   if (text.empty() || text.front() == '+') return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = bridge::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 

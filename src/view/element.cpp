@@ -14,10 +14,9 @@ namespace {
 
 // Colours by family, as ball models have long painted them: white hydrogen, dark carbon,
 // blue nitrogen, red oxygen, green halogens, cyan noble gases, violet alkali metals, dark
-// green alkaline earths, and a soft pink for the many elements with no colour of their own.
+// green alkaline earths.
 // The actinides, which this molecule's heavy atoms often are, each have a blue of their own,
 // from sky blue (Ac) to violet (Pu), so that U and Np in one molecule are told apart.
-constexpr std::uint32_t kOther = 0xE080D0;
 constexpr std::uint32_t kNoble = 0x50D0E0;
 constexpr std::uint32_t kAlkali = 0x8040C8;
 constexpr std::uint32_t kEarth = 0x3C8C10;

@@ -1,9 +1,11 @@
-// Fixed-point text through std::to_chars, which neither the locale nor the C library can alter.
+// Fixed-point text through bridge::to_chars, which neither the locale nor the C library can alter.
 #include "view/fixed_text.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+
+#include "platform/library_bridge.h"
 
 namespace view {
 
@@ -11,8 +13,8 @@ std::string fixedText(double value, int decimals) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   std::array<char, 400> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, decimals);
+  auto [end, ec] = bridge::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::fixed, decimals);
   if (ec != std::errc{}) return "nan";
   std::string text(buffer.data(), end);
   // A value that rounds to zero keeps no sign: "-0.00000" would suggest a side it does not have.

@@ -1,0 +1,393 @@
+// The host of the web build's programs: it runs one WebAssembly module (morvas.wasm, morva.wasm or
+// morva-view.wasm) to its end, synchronously, and serves what the module imports: the console,
+// files kept in memory, the environment and the command line handed in by the caller, and the
+// program's end. One plain script with no dependencies: require()d in node, and inlined in the
+// page as a classic script, where it defines the global MorvaHost.
+(function (root, factory) {
+  'use strict';
+  const host = factory();
+  if (typeof module === 'object' && module.exports) module.exports = host;
+  else root.MorvaHost = host;
+})(typeof globalThis !== 'undefined' ? globalThis : this, function () {
+  'use strict';
+
+  // The error codes of the import module "morva", negated in results (src/platform/web_private.h).
+  const E = {
+    NOENT: 2, INTR: 4, BADF: 9, ACCES: 13, ISDIR: 21, INVAL: 22, MFILE: 24, FBIG: 27, NOSPC: 28,
+  };
+  // The bits describing a handle or a name.
+  const K = { EXISTS: 1, DEVICE: 2, FOLDER: 4, WRITABLE: 8, TERMINAL: 16 };
+  const MODE_READ_WRITE = 1;
+  // As many handles as a process commonly may hold; the next open is "Too many open files".
+  const HANDLE_LIMIT = 1024;
+
+  // Markers an input reader returns instead of bytes.
+  const INTERRUPTED = Object.freeze({ marker: 'interrupted' });
+  const WAITING = Object.freeze({ marker: 'waiting' });
+
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // Splits a name into the parts of its absolute form: '.' dropped, '..' taking one back.
+  function pathParts(cwd, name) {
+    const parts = [];
+    const whole = name.startsWith('/') ? name : cwd + '/' + name;
+    for (const part of whole.split('/')) {
+      if (part === '' || part === '.') continue;
+      if (part === '..') parts.pop();
+      else parts.push(part);
+    }
+    return parts;
+  }
+
+  class FileSystem {
+    constructor(options) {
+      const cwd = (options && options.cwd) || '/';
+      this.nodes = new Map();
+      this.nodes.set('/', { type: 'folder' });
+      this.cwd = '/' + pathParts('/', cwd).join('/');
+      this.mkdir(this.cwd);
+    }
+
+    // The absolute, normalized form of a name.
+    resolve(name) {
+      return '/' + pathParts(this.cwd, name).join('/');
+    }
+
+    parentOf(path) {
+      return path === '/' ? '/' : path.slice(0, path.lastIndexOf('/')) || '/';
+    }
+
+    addDevice(name, kind) {
+      if (kind !== 'null' && kind !== 'full') throw new Error('unknown device kind: ' + kind);
+      const path = this.resolve(name);
+      this.mkdir(this.parentOf(path));
+      this.nodes.set(path, { type: 'device', device: kind });
+    }
+
+    writeFile(name, bytes, options) {
+      const path = this.resolve(name);
+      this.mkdir(this.parentOf(path));
+      const data = new Uint8Array(bytes);
+      this.nodes.set(path, {
+        type: 'file', data, size: data.length, readOnly: !!(options && options.readOnly),
+      });
+    }
+
+    mkdir(name) {
+      const parts = pathParts(this.cwd || '/', name);
+      let path = '';
+      for (const part of parts) {
+        path += '/' + part;
+        const node = this.nodes.get(path);
+        if (node && node.type !== 'folder') throw new Error('not a folder: ' + path);
+        if (!node) this.nodes.set(path, { type: 'folder' });
+      }
+    }
+
+    readFile(name) {
+      const node = this.nodes.get(this.resolve(name));
+      return node && node.type === 'file' ? node.data.slice(0, node.size) : undefined;
+    }
+
+    list() {
+      const prefix = this.cwd === '/' ? '/' : this.cwd + '/';
+      const names = [];
+      for (const [path, node] of this.nodes) {
+        if (node.type !== 'file' || !path.startsWith(prefix)) continue;
+        const rest = path.slice(prefix.length);
+        if (rest !== '' && !rest.includes('/')) names.push(rest);
+      }
+      return names.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    }
+
+    clone() {
+      const copy = new FileSystem({ cwd: this.cwd });
+      for (const [path, node] of this.nodes) {
+        copy.nodes.set(path, node.type === 'file'
+          ? { type: 'file', data: node.data.slice(0, node.size), size: node.size,
+            readOnly: node.readOnly }
+          : Object.assign({}, node));
+      }
+      return copy;
+    }
+
+    // What a name denotes: { path, node } with node undefined when nothing is there; error set
+    // when a folder on the way is missing or is no folder.
+    lookup(name) {
+      if (name === '') return { error: E.NOENT };
+      const path = this.resolve(name);
+      const parent = this.nodes.get(this.parentOf(path));
+      if (!parent || parent.type !== 'folder') return { path, error: E.NOENT };
+      const node = this.nodes.get(path);
+      // "name/" asks for a folder.
+      if (node && node.type !== 'folder' && name.endsWith('/')) return { path, error: E.NOENT };
+      return { path, node };
+    }
+  }
+
+  // The end of the run asked for by the program (wasi proc_exit).
+  class ProgramExit {
+    constructor(status) {
+      this.status = status;
+    }
+  }
+
+  function concat(chunks) {
+    let size = 0;
+    for (const c of chunks) size += c.length;
+    const all = new Uint8Array(size);
+    let at = 0;
+    for (const c of chunks) {
+      all.set(c, at);
+      at += c.length;
+    }
+    return all;
+  }
+
+  function run(module, options) {
+    const files = options.files || new FileSystem();
+    const args = (options.args || ['program']).map((a) => encoder.encode(a + '\0'));
+    const environment = encoder.encode(
+      (options.environment || []).map(([name, value]) => name + '=' + value + '\0').join(''));
+    const input = options.input || null;
+    const outputTerminal = !!options.outputTerminal;
+    const onOutput = options.onOutput || null;
+
+    const output = [];
+    const error = [];
+    let waiting = false;
+    let exitAsked = null;
+    let pendingInput = null;  // what the reader handed over beyond the bytes asked for
+    let memory = null;
+
+    // The open handles: 0, 1 and 2 the console, the rest files.
+    const handles = new Map();
+    handles.set(0, { console: 'input' });
+    handles.set(1, { console: 'output' });
+    handles.set(2, { console: 'error' });
+    const heldForWriting = new Set();  // the regular files open read-write
+
+    const bytes = (ptr, len) => new Uint8Array(memory.buffer, ptr, len);
+    const text = (ptr, len) => decoder.decode(bytes(ptr, len));
+    const view = () => new DataView(memory.buffer);
+
+    function copyOut(source, ptr, size) {
+      const count = Math.min(source.length, size);
+      bytes(ptr, count).set(source.subarray(0, count));
+      return source.length;
+    }
+
+    function readConsole(ptr, size) {
+      if (!pendingInput) {
+        if (!input) return 0;
+        const got = input.read(size);
+        if (got === INTERRUPTED) return -E.INTR;
+        if (got === WAITING) {
+          waiting = true;
+          return 0;
+        }
+        pendingInput = new Uint8Array(got);
+      }
+      const count = Math.min(pendingInput.length, size);
+      bytes(ptr, count).set(pendingInput.subarray(0, count));
+      pendingInput = count < pendingInput.length ? pendingInput.slice(count) : null;
+      return count;
+    }
+
+    const morva = {
+      read(handle, ptr, size) {
+        if (waiting) return 0;
+        const h = handles.get(handle);
+        if (!h) return -E.BADF;
+        if (h.console) return h.console === 'input' ? readConsole(ptr, size) : -E.BADF;
+        if (h.node.type === 'device') {
+          // The full device reads as zeros, as on Linux; the null device as end of data.
+          if (h.node.device === 'null') return 0;
+          bytes(ptr, size).fill(0);
+          return size;
+        }
+        const node = h.node;
+        if (h.position >= node.size) return 0;
+        const count = Math.min(size, node.size - h.position);
+        bytes(ptr, count).set(node.data.subarray(h.position, h.position + count));
+        h.position += count;
+        return count;
+      },
+
+      write(handle, ptr, size) {
+        const h = handles.get(handle);
+        if (!h) return -E.BADF;
+        // After the read that waited for an answer, what the program does is dropped.
+        if (waiting) return size;
+        if (h.console) {
+          if (h.console === 'input') return -E.BADF;
+          const chunk = bytes(ptr, size).slice();
+          (h.console === 'output' ? output : error).push(chunk);
+          if (onOutput) onOutput(h.console === 'output' ? 1 : 2, chunk);
+          return size;
+        }
+        if (!h.writable) return -E.BADF;
+        const node = h.node;
+        if (node.type === 'device') return node.device === 'null' ? size : -E.NOSPC;
+        const end = h.position + size;
+        if (end > node.data.length) {
+          const grown = new Uint8Array(Math.max(end, node.data.length * 2, 256));
+          grown.set(node.data.subarray(0, node.size));
+          node.data = grown;
+        }
+        if (h.position > node.size) node.data.fill(0, node.size, h.position);
+        node.data.set(bytes(ptr, size), h.position);
+        h.position = end;
+        node.size = Math.max(node.size, end);
+        return size;
+      },
+
+      open(ptr, length, mode) {
+        const name = text(ptr, length);
+        const found = files.lookup(name);
+        if (found.error) return -found.error;
+        const readWrite = mode === MODE_READ_WRITE;
+        let node = found.node;
+        if (!node) {
+          if (!readWrite) return -E.NOENT;
+          if (waiting) return -E.NOENT;
+          node = { type: 'file', data: new Uint8Array(0), size: 0, readOnly: false };
+        }
+        if (node.type === 'folder') return -E.ACCES;
+        if (node.type === 'file' && readWrite) {
+          if (node.readOnly) return -E.ACCES;
+          // The sharing rule: one read-write connection to a regular file at a time.
+          if (heldForWriting.has(found.path)) return -E.ACCES;
+        }
+        let handle = 3;
+        while (handles.has(handle)) handle++;
+        if (handle >= HANDLE_LIMIT) return -E.MFILE;
+        if (!found.node) files.nodes.set(found.path, node);
+        if (node.type === 'file' && readWrite) heldForWriting.add(found.path);
+        handles.set(handle, { node, path: found.path, position: 0, writable: readWrite });
+        return handle;
+      },
+
+      close(handle) {
+        const h = handles.get(handle);
+        if (!h) return -E.BADF;
+        handles.delete(handle);
+        if (!h.console && h.writable && h.node.type === 'file') heldForWriting.delete(h.path);
+        return 0;
+      },
+
+      truncate(handle, offset) {
+        const h = handles.get(handle);
+        if (!h) return -E.BADF;
+        if (h.console || !h.writable || h.node.type !== 'file') return -E.INVAL;
+        if (offset < 0) return -E.INVAL;
+        if (waiting) return 0;
+        const node = h.node;
+        if (offset > node.data.length) {
+          const grown = new Uint8Array(offset);
+          grown.set(node.data.subarray(0, node.size));
+          node.data = grown;
+        } else if (offset > node.size) {
+          node.data.fill(0, node.size, offset);
+        }
+        node.size = offset;
+        h.position = offset;
+        return 0;
+      },
+
+      handle_kind(handle) {
+        const h = handles.get(handle);
+        if (!h) return 0;
+        if (h.console) {
+          const terminal = h.console === 'input' ? !!(input && input.terminal) : outputTerminal;
+          return K.EXISTS | (terminal ? K.DEVICE | K.TERMINAL : 0);
+        }
+        return K.EXISTS | (h.node.type === 'device' ? K.DEVICE : 0);
+      },
+
+      path_kind(ptr, length) {
+        const found = files.lookup(text(ptr, length));
+        const node = found.node;
+        if (found.error || !node) return 0;
+        if (node.type === 'folder') return K.EXISTS | K.FOLDER | K.WRITABLE;
+        if (node.type === 'device') return K.EXISTS | K.DEVICE | K.WRITABLE;
+        return K.EXISTS | (node.readOnly ? 0 : K.WRITABLE);
+      },
+
+      cwd(ptr, size) {
+        return copyOut(encoder.encode(files.cwd), ptr, size);
+      },
+
+      environment(ptr, size) {
+        return copyOut(environment, ptr, size);
+      },
+
+      exit(status) {
+        exitAsked = status;
+      },
+    };
+
+    const wasi = {
+      args_sizes_get(countPtr, sizePtr) {
+        const v = view();
+        v.setUint32(countPtr, args.length, true);
+        v.setUint32(sizePtr, args.reduce((n, a) => n + a.length, 0), true);
+        return 0;
+      },
+      args_get(argvPtr, bufferPtr) {
+        const v = view();
+        let at = bufferPtr;
+        args.forEach((a, i) => {
+          v.setUint32(argvPtr + 4 * i, at, true);
+          bytes(at, a.length).set(a);
+          at += a.length;
+        });
+        return 0;
+      },
+      proc_exit(status) {
+        throw new ProgramExit(status);
+      },
+    };
+
+    const provided = {
+      morva,
+      wasi_snapshot_preview1: wasi,
+      env: { emscripten_notify_memory_growth() {} },
+    };
+    const missing = WebAssembly.Module.imports(module)
+      .filter((i) => !(provided[i.module] && typeof provided[i.module][i.name] === 'function'))
+      .map((i) => i.module + '.' + i.name);
+    if (missing.length) {
+      throw new Error('the module imports what this host does not provide: ' + missing.join(', '));
+    }
+
+    const instance = new WebAssembly.Instance(module, provided);
+    memory = instance.exports.memory;
+    let status = 0;
+    let trap = null;
+    try {
+      instance.exports._start();
+    } catch (e) {
+      if (e instanceof ProgramExit) {
+        status = e.status;
+      } else if (exitAsked !== null) {
+        status = exitAsked;  // the trap that follows the exit the program asked for
+      } else if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
+        status = 255;  // a trap, or the engine's stack exhausted: the web build's processor fault
+        trap = e.message;
+      } else {
+        throw e;
+      }
+    }
+    return {
+      status: status & 255,
+      output: concat(output),
+      error: concat(error),
+      waiting,
+      trap,
+    };
+  }
+
+  return { FileSystem, INTERRUPTED, WAITING, run };
+});
