@@ -1,13 +1,13 @@
 # Makes the single-file web page that runs the programs in a browser. Run as a script:
 #   cmake -DOUTPUT=morva.html -DTEMPLATE=web/page.html -DSTYLE=web/page.css
 #         -DHOST_SCRIPT=web/host.js -DPAGE_SCRIPT=web/page.js
-#         -DVIEW_STYLE=page.css -DVIEW_SCRIPT='part.js|part.js' -DCOMPRESS=ON
-#         -P web_page.cmake id=module.wasm [id=module.wasm ...]
-# The style and the two scripts are put inline, each module as base64 in a data block with the
-# given id (gzip-compressed first when COMPRESS is on, which the page undoes with
-# DecompressionStream), and the page's Content-Security-Policy is computed from the very text
-# it names: the SHA-256 of each inline script and of the style, plus those of the viewer's page,
-# which the page shows in a frame of its own and whose frame inherits this policy.
+#         -DVIEW_STYLE=page.css -DVIEW_SCRIPT='part.js|part.js'
+#         -DPACKED=modules.bin -DBLOCK=8192 -P web_page.cmake name=module.wasm [...]
+# The style and the two scripts are put inline, the modules gzip-compressed (which the page
+# undoes with DecompressionStream) as base64 in a data block, and the page's
+# Content-Security-Policy is computed from the very text it names: the SHA-256 of each inline
+# script and of the style, plus those of the viewer's page, which the page shows in a frame of
+# its own and whose frame inherits this policy.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
@@ -39,34 +39,31 @@ foreach(part IN LISTS view_script_parts)
   string(APPEND view_script "${text}")
 endforeach()
 
-set(modules "")
-set(encoding "")
-if(COMPRESS)
-  set(encoding " data-encoding=\"gzip\"")
-endif()
-set(scratch "${OUTPUT}.parts")
-file(MAKE_DIRECTORY "${scratch}")
+# The modules come interleaved in one file (web/interleave.cjs, BLOCK bytes at a time), which is
+# gzip-compressed here and embedded as base64 in one data block, with each module's name and
+# size, in the order of the arguments, for the page to take them apart again.
+set(layout "")
 script_arguments(entries)
 foreach(entry IN LISTS entries)
   string(FIND "${entry}" "=" split)
-  string(SUBSTRING "${entry}" 0 ${split} id)
+  string(SUBSTRING "${entry}" 0 ${split} name)
   math(EXPR start "${split} + 1")
   string(SUBSTRING "${entry}" ${start} -1 path)
-  if(COMPRESS)
-    get_filename_component(name "${path}" NAME)
-    file(ARCHIVE_CREATE OUTPUT "${scratch}/${name}.gz" PATHS "${path}" FORMAT raw
-         COMPRESSION GZip COMPRESSION_LEVEL 9)
-    file(READ "${scratch}/${name}.gz" hex HEX)
-    # The header's time stamp (bytes 4 to 7) is zeroed: the same module makes the same page.
-    string(SUBSTRING "${hex}" 16 -1 rest)
-    string(SUBSTRING "${hex}" 0 8 magic)
-    set(hex "${magic}00000000${rest}")
-  else()
-    file(READ "${path}" hex HEX)
-  endif()
-  hex_to_base64("${hex}" encoded)
-  string(APPEND modules "<script type=\"application/wasm\" id=\"${id}\"${encoding}>${encoded}</script>\n")
+  file(SIZE "${path}" size)
+  string(APPEND layout " ${name}:${size}")
 endforeach()
+string(STRIP "${layout}" layout)
+get_filename_component(packed_name "${PACKED}" NAME)
+set(compressed "${OUTPUT}.parts/${packed_name}.gz")
+file(MAKE_DIRECTORY "${OUTPUT}.parts")
+file(ARCHIVE_CREATE OUTPUT "${compressed}" PATHS "${PACKED}" FORMAT raw
+     COMPRESSION GZip COMPRESSION_LEVEL 9)
+file(READ "${compressed}" hex HEX)
+# The header's time stamp (bytes 4 to 7) is zeroed: the same modules make the same page.
+string(SUBSTRING "${hex}" 0 8 magic)
+string(SUBSTRING "${hex}" 16 -1 rest)
+hex_to_base64("${magic}00000000${rest}" encoded)
+set(modules "<script type=\"application/octet-stream\" id=\"modules\" data-block=\"${BLOCK}\" data-modules=\"${layout}\">${encoded}</script>\n")
 
 policy_digest("${host_script}" host_digest)
 policy_digest("${page_script}" page_digest)

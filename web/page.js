@@ -27,21 +27,36 @@
 
   // --- The modules, compiled once from the bytes this page carries. ---
 
-  async function compile(id) {
-    const node = byId(id);
+  // They come gzip-compressed and interleaved block by block (web/interleave.cjs); the data
+  // block names each module and its size, in the order of the interleaving.
+  async function unpack() {
+    const node = byId("modules");
     const text = atob(node.textContent.trim());
-    let bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    if (node.dataset.encoding === "gzip") {
-      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-      bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    const compressed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) compressed[i] = text.charCodeAt(i);
+    const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream("gzip"));
+    const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const block = Number(node.dataset.block);
+    const list = node.dataset.modules.split(" ").map((entry) => {
+      const [name, size] = entry.split(":");
+      return { name, bytes: new Uint8Array(Number(size)) };
+    });
+    let at = 0;
+    for (let start = 0; list.some((m) => start < m.bytes.length); start += block) {
+      for (const m of list) {
+        if (start >= m.bytes.length) continue;
+        const part = packed.subarray(at, at + Math.min(block, m.bytes.length - start));
+        m.bytes.set(part, start);
+        at += part.length;
+      }
     }
-    return WebAssembly.compile(bytes);
+    return Object.fromEntries(list.map((m) => [m.name, WebAssembly.compile(m.bytes)]));
   }
+  const unpacked = unpack();
   const modules = {
-    morvas: compile("module-morvas"),
-    morva: compile("module-morva"),
-    view: compile("module-morva-view"),
+    morvas: unpacked.then((all) => all.morvas),
+    morva: unpacked.then((all) => all.morva),
+    view: unpacked.then((all) => all["morva-view"]),
   };
 
   // The current directory of every run: a second run sees the files of the first.
