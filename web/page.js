@@ -179,6 +179,8 @@
     showFiles();
     drawMolecule(result.status === 0);
     panel.classList.add("ended");
+    // The line is hidden now; the keyboard goes on from the button that starts the next run.
+    if (document.activeElement === lineInput) byId("new-run").focus();
   }
 
   async function start(answersFile) {

@@ -11,6 +11,7 @@
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const http = require("node:http");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 
@@ -88,7 +89,7 @@ async function main() {
     const client = await browser.target().createCDPSession();
 
     // A fresh tab on the page, its first question shown; downloads go to a folder of its own.
-    async function open(width = 900) {
+    async function open(width = 900, address = url) {
       const tab = await browser.newPage();
       await tab.setViewport({ width, height: 800, deviceScaleFactor: 1 });
       tab.on("console", (message) => problems.push(message.type() + ": " + message.text()));
@@ -97,7 +98,7 @@ async function main() {
       tab.downloads = path.join(o.out, "downloads-" + ++downloadCount);
       fs.rmSync(tab.downloads, { recursive: true, force: true });
       fs.mkdirSync(tab.downloads);
-      await tab.goto(url, { waitUntil: "load" });
+      await tab.goto(address, { waitUntil: "load" });
       await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
       return tab;
     }
@@ -264,10 +265,41 @@ async function main() {
       await tab.close();
     });
 
+    await check("over http the page works as from the disk and asks for nothing else", async () => {
+      const server = http.createServer((request, response) => {
+        served.push(request.url);
+        if (request.url !== "/morva.html") {
+          response.writeHead(404);
+          response.end();
+          return;
+        }
+        response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+        response.end(fs.readFileSync(o.page));
+      });
+      const served = [];
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      try {
+        const address = `http://127.0.0.1:${server.address().port}/morva.html`;
+        const tab = await open(900, address);
+        await answer(tab, answersOf("ethane-spin"));
+        await ended(tab);
+        assert.equal(await panel(tab), withEcho(fixture("ethane-spin", "stdout"), answersOf("ethane-spin")));
+        await sameFiles(tab, "ethane-spin");
+        const frame = await (await tab.waitForSelector("#molecule:not([hidden])")).contentFrame();
+        await frame.waitForSelector("#scene .atom");
+        await tab.close();
+        // A browser may ask for the site's icon on its own; the page asks for nothing.
+        assert.deepEqual(served.filter((url) => url !== "/favicon.ico"), ["/morva.html"]);
+      } finally {
+        server.close();
+      }
+    });
+
     await check("nothing went to the console and nothing was fetched but the page itself", async () => {
       assert.deepEqual(problems, []);
       // The downloads are made in the page, as blob: addresses of its own.
-      assert.deepEqual([...new Set(requests.filter((request) => !request.startsWith("blob:")))], [url]);
+      const addresses = new Set(requests.filter((request) => !request.startsWith("blob:")));
+      assert.deepEqual([...addresses].filter((address) => !address.startsWith("http:")), [url]);
     });
   } finally {
     await browser.close();
