@@ -58,6 +58,8 @@
     morva: unpacked.then((all) => all.morva),
     view: unpacked.then((all) => all["morva-view"]),
   };
+  // A failure is reported where a module is awaited, not as an unhandled rejection.
+  for (const promise of Object.values(modules)) promise.catch(() => {});
 
   // The current directory of every run: a second run sees the files of the first.
   let disk = new host.FileSystem({ cwd: "/" });
@@ -177,7 +179,9 @@
     }
     statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
     showFiles();
-    drawMolecule(result.status === 0);
+    drawMolecule(result.status === 0).catch((error) => {
+      viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);
+    });
     panel.classList.add("ended");
     // The line is hidden now; the keyboard goes on from the button that starts the next run.
     if (document.activeElement === lineInput) byId("new-run").focus();
@@ -185,7 +189,14 @@
 
   async function start(answersFile) {
     const program = new FormData(byId("setup")).get("program");
-    const module = await modules[program];
+    let module;
+    try {
+      module = await modules[program];
+    } catch (error) {
+      // A browser without DecompressionStream or WebAssembly's exceptions, for one.
+      statusLine.textContent = "This browser cannot run the programs: " + (error && error.message || error);
+      return;
+    }
     for (const link of fileList.querySelectorAll("a")) URL.revokeObjectURL(link.href);
     fileList.textContent = "";
     results.hidden = true;
