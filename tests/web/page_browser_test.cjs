@@ -14,6 +14,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
+const zlib = require("node:zlib");
 
 const SKIP = 77;
 
@@ -54,6 +55,50 @@ function withEcho(stdout, answers) {
   return text.replace(/\r\n/g, "\n");
 }
 
+// A module that exports what the host needs and traps at once: what a fault of a real
+// program comes to in the web build.
+const TRAPPING_MODULE = Buffer.from([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,              // magic, version
+  0x01, 0x04, 0x01, 0x60, 0x00, 0x00,                          // type: () -> ()
+  0x03, 0x02, 0x01, 0x00,                                      // one function of that type
+  0x05, 0x03, 0x01, 0x00, 0x01,                                // one page of memory
+  0x07, 0x13, 0x02, 0x06, ...Buffer.from("memory"), 0x02, 0x00,  // exports: memory,
+  0x06, ...Buffer.from("_start"), 0x00, 0x00,                  // _start
+  0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b,                    // its body: unreachable
+]);
+
+// A copy of the page whose morvas is replaced by `module`: the modules' data block taken apart
+// and put together again as the page's build does (interleaved, gzip, base64). The block is
+// data, not script, so the page's policy still holds.
+function pageWithMorvas(page, module, output) {
+  const html = fs.readFileSync(page, "latin1");
+  const pattern = /(<script type="application\/octet-stream" id="modules" data-block=")(\d+)(" data-modules=")([^"]*)(">)([^<]*)(<\/script>)/;
+  const m = html.match(pattern);
+  assert.ok(m, "no modules block in the page");
+  const block = Number(m[2]);
+  const list = m[4].split(" ").map((entry) => ({ name: entry.split(":")[0], size: Number(entry.split(":")[1]) }));
+  const packed = zlib.gunzipSync(Buffer.from(m[6], "base64"));
+  const parts = list.map(() => []);
+  let at = 0;
+  for (let start = 0; list.some((item) => start < item.size); start += block) {
+    list.forEach((item, k) => {
+      const n = Math.max(0, Math.min(block, item.size - start));
+      parts[k].push(packed.subarray(at, at + n));
+      at += n;
+    });
+  }
+  assert.equal(at, packed.length);
+  const modules = parts.map((chunks) => Buffer.concat(chunks));
+  modules[list.findIndex((item) => item.name === "morvas")] = module;
+  const longest = Math.max(...modules.map((bytes) => bytes.length));
+  const again = [];
+  for (let start = 0; start < longest; start += block)
+    for (const bytes of modules) again.push(bytes.subarray(start, start + block));
+  const layout = list.map((item, k) => item.name + ":" + modules[k].length).join(" ");
+  const encoded = zlib.gzipSync(Buffer.concat(again)).toString("base64");
+  fs.writeFileSync(output, html.replace(pattern, (...g) => g[1] + g[2] + g[3] + layout + g[5] + encoded + g[7]), "latin1");
+}
+
 async function main() {
   const o = options();
   if (!fs.existsSync(o.chromium)) {
@@ -89,7 +134,7 @@ async function main() {
     const client = await browser.target().createCDPSession();
 
     // A fresh tab on the page, its first question shown; downloads go to a folder of its own.
-    async function open(width = 900, address = url) {
+    async function open(width = 900, address = url, asks = true) {
       const tab = await browser.newPage();
       await tab.setViewport({ width, height: 800, deviceScaleFactor: 1 });
       tab.on("console", (message) => problems.push(message.type() + ": " + message.text()));
@@ -99,7 +144,7 @@ async function main() {
       fs.rmSync(tab.downloads, { recursive: true, force: true });
       fs.mkdirSync(tab.downloads);
       await tab.goto(address, { waitUntil: "load" });
-      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      if (asks) await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
       return tab;
     }
     const panel = (tab) => tab.$eval("#screen", (node) => node.textContent);
@@ -265,6 +310,17 @@ async function main() {
       await tab.close();
     });
 
+    await check("a trap ends the run with status 255, the engine's message in the console", async () => {
+      const trapping = path.join(o.out, "trapping.html");
+      pageWithMorvas(o.page, TRAPPING_MODULE, trapping);
+      const tab = await open(900, pathToFileURL(trapping).href, false);
+      await ended(tab);
+      assert.match(await panel(tab), /^\[the program stopped: [^\n]*unreachable[^\n]*\]\n$/);
+      assert.equal(await status(tab), "Exit status 255 (stopped by a trap)");
+      assert.equal(await tab.$eval("#molecule", (node) => node.hidden), true);
+      await tab.close();
+    });
+
     await check("over http the page works as from the disk and asks for nothing else", async () => {
       const server = http.createServer((request, response) => {
         served.push(request.url);
@@ -299,7 +355,8 @@ async function main() {
       assert.deepEqual(problems, []);
       // The downloads are made in the page, as blob: addresses of its own.
       const addresses = new Set(requests.filter((request) => !request.startsWith("blob:")));
-      assert.deepEqual([...addresses].filter((address) => !address.startsWith("http:")), [url]);
+      assert.deepEqual([...addresses].filter((address) => !address.startsWith("http:")),
+                       [url, pathToFileURL(path.join(o.out, "trapping.html")).href]);
     });
   } finally {
     await browser.close();
