@@ -1,11 +1,13 @@
 # The web build (emscripten): each program a standalone WebAssembly module, <name>.wasm, with no
 # JavaScript glue; the host (web/host.js) provides its imports. C++ exceptions are WebAssembly's
 # own, in every object, since the record layer reports failures by throwing.
-add_compile_options(-fwasm-exceptions)
-
-# -Oz against -O2, measured on the three modules (bytes, raw / gzip -9):
-#   set below once measured
-set(MORVA_WEB_OPTIMIZATION -O2)
+# Optimized for size, compiling and linking: the modules travel inside a page, and a run is over
+# in milliseconds either way. Measured with emscripten 3.1.6 (bytes, raw / gzip -9):
+#                 morvas.wasm    morva.wasm     morva-view.wasm
+#   -O2           87156/41446    87151/41437    162787/62204
+#   -Oz           83951/41134    83942/41126    139094/57303
+set(MORVA_WEB_OPTIMIZATION -Oz)
+add_compile_options(-fwasm-exceptions ${MORVA_WEB_OPTIMIZATION})
 
 function(morva_link_web_program target)
   set_target_properties(${target} PROPERTIES SUFFIX .wasm)
