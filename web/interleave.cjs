@@ -1,6 +1,6 @@
 // Interleaves files block by block: the first block of each, in the order given, then the
 // second of each, and so on, a file that has ended giving nothing. morvas and morva are near
-// copies of each other, but 90 KB apart in a plain concatenation, beyond the 32 KB that gzip
+// copies of each other, but 84 KB apart in a plain concatenation, beyond the 32 KB that gzip
 // looks back; side by side, a block of one is found again in the other. The page takes them
 // apart again (web/page.js).
 //
