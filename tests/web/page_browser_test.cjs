@@ -248,6 +248,21 @@ async function main() {
       await tab.close();
     });
 
+    await check("lines pasted at a question answer one question each, as typed", async () => {
+      const tab = await open();
+      const answers = answersOf("ethane-spin");
+      await tab.$eval("#line", (input, text) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, answers.slice(0, 3).join("\r\n") + "\r\n" + answers[3]);
+      await tab.keyboard.press("Enter");
+      await answer(tab, answers.slice(4));
+      await ended(tab);
+      assert.equal(await panel(tab), withEcho(fixture("ethane-spin", "stdout"), answers));
+      await tab.close();
+    });
+
     // Runs that end before the last question: what is typed, the line the panel ends with.
     const early = [
       { name: "a word for Z", keys: ["carbon"], last: /Z = \? carbon\n\*ERR\* IO-07 syntax error in free-form input\n$/ },
