@@ -13,7 +13,8 @@
 
   // The error codes of the import module "morva", negated in results (src/platform/web_private.h).
   const E = {
-    NOENT: 2, INTR: 4, BADF: 9, ACCES: 13, ISDIR: 21, INVAL: 22, MFILE: 24, FBIG: 27, NOSPC: 28,
+    NOENT: 2, INTR: 4, IO: 5, BADF: 9, ACCES: 13, ISDIR: 21, INVAL: 22, MFILE: 24, FBIG: 27,
+    NOSPC: 28, PIPE: 32,
   };
   // The bits describing a handle or a name.
   const K = { EXISTS: 1, DEVICE: 2, FOLDER: 4, WRITABLE: 8, TERMINAL: 16 };
@@ -74,15 +75,21 @@
       });
     }
 
-    mkdir(name) {
+    // A read-only folder is one in which nothing can be created.
+    mkdir(name, options) {
       const parts = pathParts(this.cwd || '/', name);
       let path = '';
+      let node = this.nodes.get('/');
       for (const part of parts) {
         path += '/' + part;
-        const node = this.nodes.get(path);
+        node = this.nodes.get(path);
         if (node && node.type !== 'folder') throw new Error('not a folder: ' + path);
-        if (!node) this.nodes.set(path, { type: 'folder' });
+        if (!node) {
+          node = { type: 'folder' };
+          this.nodes.set(path, node);
+        }
       }
+      if (options && options.readOnly) node.readOnly = true;
     }
 
     readFile(name) {
@@ -122,7 +129,7 @@
       const node = this.nodes.get(path);
       // "name/" asks for a folder.
       if (node && node.type !== 'folder' && name.endsWith('/')) return { path, error: E.NOENT };
-      return { path, node };
+      return { path, node, parent };
     }
   }
 
@@ -146,6 +153,7 @@
   }
 
   function run(module, options) {
+    options = options || {};
     const files = options.files || new FileSystem();
     const args = (options.args || ['program']).map((a) => encoder.encode(a + '\0'));
     const environment = encoder.encode(
@@ -168,7 +176,8 @@
     handles.set(2, { console: 'error' });
     const heldForWriting = new Set();  // the regular files open read-write
 
-    const bytes = (ptr, len) => new Uint8Array(memory.buffer, ptr, len);
+    // Addresses and sizes arrive as signed 32-bit numbers; memory beyond 2 GiB is no less memory.
+    const bytes = (ptr, len) => new Uint8Array(memory.buffer, ptr >>> 0, len >>> 0);
     const text = (ptr, len) => decoder.decode(bytes(ptr, len));
     const view = () => new DataView(memory.buffer);
 
@@ -223,8 +232,16 @@
         if (h.console) {
           if (h.console === 'input') return -E.BADF;
           const chunk = bytes(ptr, size).slice();
+          if (onOutput) {
+            // The caller's output may fail as a real one does (node-run.cjs writing to a pipe
+            // whose reader has gone, or to a full disk); the program then reports it.
+            try {
+              onOutput(h.console === 'output' ? 1 : 2, chunk);
+            } catch (e) {
+              return -(e && e.code === 'EPIPE' ? E.PIPE : e && e.code === 'ENOSPC' ? E.NOSPC : E.IO);
+            }
+          }
           (h.console === 'output' ? output : error).push(chunk);
-          if (onOutput) onOutput(h.console === 'output' ? 1 : 2, chunk);
           return size;
         }
         if (!h.writable) return -E.BADF;
@@ -250,8 +267,8 @@
         const readWrite = mode === MODE_READ_WRITE;
         let node = found.node;
         if (!node) {
-          if (!readWrite) return -E.NOENT;
-          if (waiting) return -E.NOENT;
+          if (!readWrite || waiting) return -E.NOENT;
+          if (found.parent.readOnly) return -E.ACCES;
           node = { type: 'file', data: new Uint8Array(0), size: 0, readOnly: false };
         }
         if (node.type === 'folder') return -E.ACCES;
@@ -310,7 +327,7 @@
         const found = files.lookup(text(ptr, length));
         const node = found.node;
         if (found.error || !node) return 0;
-        if (node.type === 'folder') return K.EXISTS | K.FOLDER | K.WRITABLE;
+        if (node.type === 'folder') return K.EXISTS | K.FOLDER | (node.readOnly ? 0 : K.WRITABLE);
         if (node.type === 'device') return K.EXISTS | K.DEVICE | K.WRITABLE;
         return K.EXISTS | (node.readOnly ? 0 : K.WRITABLE);
       },
@@ -331,15 +348,15 @@
     const wasi = {
       args_sizes_get(countPtr, sizePtr) {
         const v = view();
-        v.setUint32(countPtr, args.length, true);
-        v.setUint32(sizePtr, args.reduce((n, a) => n + a.length, 0), true);
+        v.setUint32(countPtr >>> 0, args.length, true);
+        v.setUint32(sizePtr >>> 0, args.reduce((n, a) => n + a.length, 0), true);
         return 0;
       },
       args_get(argvPtr, bufferPtr) {
         const v = view();
-        let at = bufferPtr;
+        let at = bufferPtr >>> 0;
         args.forEach((a, i) => {
-          v.setUint32(argvPtr + 4 * i, at, true);
+          v.setUint32((argvPtr >>> 0) + 4 * i, at, true);
           bytes(at, a.length).set(a);
           at += a.length;
         });

@@ -1,18 +1,126 @@
 #!/usr/bin/env node
 // Runs one module of the web build as a native program runs: node web/node-run.cjs PROGRAM.wasm
 // [ARGS...]. The current folder's regular files (read-only where this process may not write
-// them) and its folders are what the program sees, with /dev/null and /dev/full as devices; the
-// environment is this process's; standard input is read as it comes (a line per read from a
+// them) are what the program sees, beside folders in which it can make nothing (the ones in the
+// current folder and those above it), and /dev/null and /dev/full as devices; the environment is
+// this process's; standard input is read as it comes (a line per read from a
 // terminal); the output goes to the real standard output and error as it is written. Afterwards
 // every file the run created or changed is written back to the folder, and the exit status is
 // the program's. The wasm build tree's emulator, so the session runner puts it in front of each
 // program as it puts Wine or qemu.
 'use strict';
 
+const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const tty = require('tty');
 const MorvaHost = require('./host.js');
+
+// Reads standard input as it comes: a file or a pipe in pieces of the size asked for.
+function streamInput() {
+  const buffer = Buffer.alloc(65536);
+  return {
+    terminal: false,
+    read(maxBytes) {
+      const count = readInto(buffer, Math.min(maxBytes, buffer.length));
+      return new Uint8Array(buffer.subarray(0, count));
+    },
+    restore() {},
+  };
+}
+
+function readInto(buffer, size) {
+  for (;;) {
+    try {
+      return fs.readSync(0, buffer, 0, size, null);
+    } catch (e) {
+      if (e.code === 'EAGAIN') continue;
+      if (e.code === 'EOF') return 0;
+      throw e;
+    }
+  }
+}
+
+// A terminal, edited a line at a time as in the terminal's own line mode (the typed characters
+// echoed, Backspace and Ctrl-U taking back, Enter handing the line over, Ctrl-D at the start of a
+// line ending the input), but with Ctrl-C and Ctrl-\ read as characters rather than signals, so
+// that they reach the program as the interrupt of the read it waits in (KO-05), as on a native
+// terminal, instead of ending node. Ctrl-Z still suspends. The terminal's own settings are put
+// back after every read.
+function terminalInput() {
+  const stty = (...args) => childProcess.execFileSync('stty', args, {
+    stdio: ['inherit', 'pipe', 'ignore'],
+  }).toString().trim();
+  let saved;
+  try {
+    saved = stty('-g');
+  } catch (e) {
+    return Object.assign(streamInput(), { terminal: true, restore() {} });
+  }
+  stty('-icanon', '-echo', 'intr', 'undef', 'quit', 'undef', 'min', '1', 'time', '0');
+  let restored = false;
+  const restore = () => {
+    if (!restored) stty(saved);
+    restored = true;
+  };
+  process.on('exit', restore);
+  const byte = Buffer.alloc(1);
+  // The echo goes where a terminal's goes: to the terminal, wherever the output is sent.
+  let echoTo = 0;
+  try {
+    echoTo = fs.openSync('/dev/tty', 'w');
+  } catch (e) {
+    // standard input is the terminal, and is open for writing as a terminal always is
+  }
+  const echo = (text) => fs.writeSync(echoTo, text);
+  return {
+    terminal: true,
+    restore,
+    read() {
+      const line = [];
+      for (;;) {
+        if (readInto(byte, 1) === 0) return new Uint8Array(line);
+        const c = byte[0];
+        if (c === 0x03 || c === 0x1c) {
+          echo(c === 0x03 ? '^C' : '^\\');
+          return MorvaHost.INTERRUPTED;
+        }
+        // Hands over what is typed; at the start of a line that is nothing: end of the input.
+        if (c === 0x04) return new Uint8Array(line);
+        if (c === 0x0d || c === 0x0a) {
+          echo('\n');
+          line.push(0x0a);
+          return new Uint8Array(line);
+        }
+        if (c === 0x7f || c === 0x08) {
+          // One character back, the continuation bytes of its UTF-8 form with it.
+          while (line.length && (line[line.length - 1] & 0xc0) === 0x80) line.pop();
+          if (line.length) {
+            line.pop();
+            echo('\b \b');
+          }
+          continue;
+        }
+        if (c === 0x15) {
+          echo('\b \b'.repeat(new TextDecoder().decode(new Uint8Array(line)).length));
+          line.length = 0;
+          continue;
+        }
+        line.push(c);
+        echo(byte);
+      }
+    },
+  };
+}
+
+function writable(name) {
+  try {
+    fs.accessSync(name, fs.constants.W_OK);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
 
 function main(argv) {
   if (argv.length < 1) {
@@ -22,9 +130,18 @@ function main(argv) {
   const program = argv[0];
   const module = new WebAssembly.Module(fs.readFileSync(program));
 
+  // The current folder is the program's. The folders around it and in it are there, but no file
+  // can be made in them, nor are their files seen: only the current folder's are loaded, and only
+  // they are written back.
   const cwd = process.cwd();
   const files = new MorvaHost.FileSystem({ cwd });
+  for (let up = path.dirname(cwd); ; up = path.dirname(up)) {
+    files.mkdir(up, { readOnly: true });
+    if (up === path.dirname(up)) break;
+  }
+  if (!writable(cwd)) files.mkdir(cwd, { readOnly: true });
   const before = new Map();
+  const unreadable = new Set();
   for (const entry of fs.readdirSync(cwd, { withFileTypes: true })) {
     const full = path.join(cwd, entry.name);
     let stat;
@@ -34,44 +151,26 @@ function main(argv) {
       continue;  // a dangling link
     }
     if (stat.isDirectory()) {
-      files.mkdir(entry.name);
+      files.mkdir(entry.name, { readOnly: true });
     } else if (stat.isFile()) {
-      let readOnly = false;
-      try {
-        fs.accessSync(full, fs.constants.W_OK);
-      } catch (e) {
-        readOnly = true;
-      }
       let data;
       try {
         data = fs.readFileSync(full);
       } catch (e) {
-        continue;  // unreadable: as good as absent for a program that may only read or write it
+        // Unreadable: kept, empty and read-only, so that the run cannot make it anew over it.
+        files.writeFile(entry.name, new Uint8Array(0), { readOnly: true });
+        unreadable.add(entry.name);
+        continue;
       }
-      files.writeFile(entry.name, data, { readOnly });
+      files.writeFile(entry.name, data, { readOnly: !writable(full) });
       before.set(entry.name, data);
     }
   }
   files.addDevice('/dev/null', 'null');
   files.addDevice('/dev/full', 'full');
+  files.mkdir('/dev', { readOnly: true });
 
-  const buffer = Buffer.alloc(65536);
-  const input = {
-    terminal: tty.isatty(0),
-    read(maxBytes) {
-      for (;;) {
-        try {
-          const count = fs.readSync(0, buffer, 0, Math.min(maxBytes, buffer.length), null);
-          return new Uint8Array(buffer.subarray(0, count));
-        } catch (e) {
-          if (e.code === 'EAGAIN') continue;
-          if (e.code === 'EOF') return new Uint8Array(0);
-          throw e;
-        }
-      }
-    },
-  };
-
+  const input = tty.isatty(0) ? terminalInput() : streamInput();
   const writeAll = (fd, chunk) => {
     let at = 0;
     while (at < chunk.length) {
@@ -92,9 +191,12 @@ function main(argv) {
     onOutput: (handle, bytes) => writeAll(handle, bytes),
   });
 
+  input.restore();
+
   for (const name of files.list()) {
     const data = files.readFile(name);
     const old = before.get(name);
+    if (unreadable.has(name)) continue;
     if (old && Buffer.compare(old, data) === 0) continue;
     fs.writeFileSync(path.join(cwd, name), data);
   }

@@ -43,6 +43,8 @@ std::string_view errorText(Error error, std::span<char> buffer) {
       return "Broken pipe";
     case web::kInterruptCode:
       return "Interrupted system call";
+    case web::kInputOutput:
+      return "Input/output error";
     case web::kIsFolder:
       return "Is a directory";
     case web::kInvalid:

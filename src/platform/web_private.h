@@ -15,6 +15,7 @@ namespace platform::web {
 enum Code : int {
   kNoEntry = 2,        // no such file, or a folder on the way is missing
   kInterruptCode = 4,  // a keyboard interrupt ended the read
+  kInputOutput = 5,    // the host's own output failed
   kBadHandle = 9,
   kDenied = 13,    // read-only, a folder, or held open for writing already
   kIsFolder = 21,  // a read or write of a folder

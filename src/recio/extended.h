@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+
 #include "platform/library_bridge.h"
 
 namespace recio {

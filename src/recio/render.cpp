@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstring>
-#include "platform/library_bridge.h"
 
+#include "platform/library_bridge.h"
 #include "recio/extended.h"
 
 namespace recio {

@@ -1,4 +1,5 @@
-// Fixed-point text through bridge::to_chars, which neither the locale nor the C library can alter.
+// Fixed-point text through to_chars, which the locale cannot alter (where the library lacks it,
+// the bridge's, on a C library whose printf is exact and knows no other locale).
 #include "view/fixed_text.h"
 
 #include <array>

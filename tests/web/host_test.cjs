@@ -163,6 +163,26 @@ test('an interrupt at a read ends the run with KO-05, an unanswered read with no
   assert.equal(text(files.readFile('f01')), 'old\r\n');
 });
 
+test('files the program may not have: the reason the native programs give', () => {
+  const cases = [
+    ['sub/f01', 'Permission denied'],          // a folder in which nothing may be made
+    ['nowhere/f01', 'No such file or directory'],
+    ['/dev/full', 'No space left on device'],
+    ['morvas.out', 'Permission denied'],       // the other file, held open for writing
+  ];
+  for (const [name, reason] of cases) {
+    const files = new MorvaHost.FileSystem({ cwd: '/run' });
+    files.mkdir('sub', { readOnly: true });
+    files.addDevice('/dev/full', 'full');
+    const result = MorvaHost.run(program('morvas'), {
+      args: ['morvas'], files, environment: [['HOME', '/'], ['f01', name], ['F01', 'ignored']],
+      input: fileReader(fs.readFileSync(path.join(fixtures, 'ethane-spin', 'input'))),
+    });
+    assert.equal(result.status, 1, name);
+    assert.ok(text(result.output).endsWith('*ERR* IO-09 I/O failure: ' + reason + '\r\n'), name);
+  }
+});
+
 test('a file system and its clone are independent', () => {
   const files = new MorvaHost.FileSystem({ cwd: '/home/user' });
   files.writeFile('b', new Uint8Array([1]));

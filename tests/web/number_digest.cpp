@@ -25,7 +25,7 @@ namespace {
 // value below is made from its raw 64-bit outputs.
 std::mt19937_64 engine;
 std::uint64_t next() { return engine(); }
-std::uint64_t below(std::uint64_t n) { return next() % n; }
+std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
 bool printLines = false;
 
