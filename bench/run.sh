@@ -134,3 +134,38 @@ if command -v strace >/dev/null; then
     "with standard output the null device: morvas $(calls "$morvas" /dev/null)," \
     "floor $(calls "$floor" /dev/null)"
 fi
+
+# The web page (morva.html, made as the package-web workflow makes it, when emscripten is
+# installed): its size as it is and as a web server would send it compressed, and the time
+# from navigation to its first question in headless Chromium from file:// (with Chromium and
+# puppeteer-core from scripts/install-view-deps), beside the native start-up: morvas run to
+# its first question, where the end of its input stops it.
+native_start() {
+  local dir start end
+  for ((i = 0; i < runs; ++i)); do
+    dir=$(fresh)
+    cd "$dir"
+    start=$EPOCHREALTIME; "$morvas" </dev/null >stdout || true; end=$EPOCHREALTIME
+    echo $(( ${end/./} - ${start/./} ))
+  done | median
+  cd "$root"
+}
+nativeStart=$(native_start)
+if command -v em++ >/dev/null; then
+  (cd "$root" && cmake --workflow --preset package-web >/dev/null)
+  page=$root/build/package-web/morva.html
+  pageRaw=$(wc -c <"$page")
+  pageGzip=$(gzip -9 -n -c "$page" | wc -c)
+  modules=$root/.cache/view-browser/node_modules
+  chromium=$(command -v chromium || command -v chromium-browser || true)
+  firstQuestion="not measured (needs chromium and scripts/install-view-deps)"
+  if [[ -n $chromium && -d $modules/puppeteer-core ]]; then
+    read -r median fastest slowest < <(node "$root/bench/page_start.cjs" "$page" "$chromium" "$modules" "$runs")
+    firstQuestion="$median ms (median of $runs; $fastest..$slowest)"
+  fi
+  echo "web page morva.html: $pageRaw bytes, $pageGzip gzipped (gzip -9); first question after" \
+    "$firstQuestion; native morvas to its first question: $nativeStart us (median of $runs)"
+else
+  echo "web page: not built (needs emscripten, scripts/install-cross-deps);" \
+    "native morvas to its first question: $nativeStart us (median of $runs)"
+fi

@@ -82,3 +82,21 @@ if(WIN32)
 else()
   install(FILES docs/performance.md DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
 endif()
+
+# The web page morva.html, made alone by `cmake --workflow --preset package-web`: the package
+# presets name it here and carry it, on Linux under share/morva (a page to open, not a document
+# that a minimal system may leave out) and on Windows beside the programs. Other builds leave
+# it out.
+set(MORVA_WEB_PAGE "" CACHE FILEPATH
+    "The web page to install (build/package-web/morva.html, made by the package-web workflow)")
+if(MORVA_WEB_PAGE)
+  if(NOT EXISTS "${MORVA_WEB_PAGE}")
+    message(FATAL_ERROR "The web page ${MORVA_WEB_PAGE} is missing; make it first with\n"
+                        "  cmake --workflow --preset package-web")
+  endif()
+  if(WIN32)
+    install(FILES ${MORVA_WEB_PAGE} DESTINATION .)
+  else()
+    install(FILES ${MORVA_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/morva)
+  endif()
+endif()

@@ -1,6 +1,6 @@
-# What the build's generator scripts (embed_text, text_hash, join_text) share: their arguments
-# after the script's name, and writing a file only when its text changes, so that what depends
-# on it is not made again.
+# What the build's generator scripts (embed_text, text_hash, join_text, web_page) share: their
+# arguments after the script's name, writing a file only when its text changes, so that what
+# depends on it is not made again, and base64.
 
 # The arguments that follow `-P script` on the command line, in `out`.
 function(script_arguments out)
@@ -27,4 +27,56 @@ function(write_if_changed path text)
   if(NOT current STREQUAL text)
     file(WRITE "${path}" "${text}")
   endif()
+endfunction()
+
+set(base64_alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+
+# The base64 form of the bytes that `hex` spells, two hex digits a byte.
+function(hex_to_base64 hex out)
+  string(LENGTH "${hex}" digits)
+  # Whole groups of three bytes go three hex digits (two characters) at a time through a table
+  # of all 4096 such digits, which keeps a module of a few hundred kilobytes to a second or two.
+  math(EXPR whole "${digits} / 6 * 6")
+  set(text "")
+  if(whole GREATER 0)
+    set(hex_digits 0 1 2 3 4 5 6 7 8 9 a b c d e f)
+    set(index 0)
+    foreach(a IN LISTS hex_digits)
+      foreach(b IN LISTS hex_digits)
+        foreach(c IN LISTS hex_digits)
+          math(EXPR high "${index} >> 6")
+          math(EXPR low "${index} & 63")
+          string(SUBSTRING "${base64_alphabet}" ${high} 1 first)
+          string(SUBSTRING "${base64_alphabet}" ${low} 1 second)
+          set(pair_${a}${b}${c} "${first}${second}")
+          math(EXPR index "${index} + 1")
+        endforeach()
+      endforeach()
+    endforeach()
+    string(SUBSTRING "${hex}" 0 ${whole} bulk)
+    string(REGEX MATCHALL "..." triples "${bulk}")
+    foreach(triple IN LISTS triples)
+      string(APPEND text "${pair_${triple}}")
+    endforeach()
+  endif()
+  # A short last group is padded with zero bits and '='.
+  math(EXPR left "${digits} - ${whole}")
+  if(left GREATER 0)
+    string(SUBSTRING "${hex}" ${whole} ${left} group)
+    math(EXPR missing "6 - ${left}")
+    string(REPEAT "0" ${missing} zeros)
+    math(EXPR value "0x${group}${zeros}")
+    math(EXPR characters "${left} * 2 / 3 + 1")
+    foreach(shift 18 12 6 0)
+      if(characters GREATER 0)
+        math(EXPR index "(${value} >> ${shift}) & 63")
+        string(SUBSTRING "${base64_alphabet}" ${index} 1 character)
+        string(APPEND text "${character}")
+        math(EXPR characters "${characters} - 1")
+      else()
+        string(APPEND text "=")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()

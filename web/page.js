@@ -1,0 +1,353 @@
+// The page around the programs: the console panel that talks to morvas or morva as a terminal
+// would, the files they leave, and the molecule drawn from f01 by the viewer's own page.
+//
+// The programs read their answers synchronously, and a page cannot block on a key. Two ways
+// were weighed. ASYNCIFY rewrites each module so that a read can wait for the page: it adds
+// 23-29 KB of wasm to every program and, with binaryen 108, works only with JavaScript
+// exceptions, since wasm exceptions and ASYNCIFY together crash its optimizer. The way taken
+// here costs no bytes: every Enter starts a fresh instance of the already compiled module on a
+// copy of the files, with all the answers so far, and a run whose reader has nothing more to
+// give (WAITING) is thrown away except for its output. The programs are deterministic, so each
+// restart's output begins with the last one's, and the panel shows only what it has not shown
+// yet. A restart costs 3-15 ms, well below what a typist notices.
+"use strict";
+(function () {
+  const byId = (id) => document.getElementById(id);
+  const host = window.MorvaHost;
+  const panel = byId("console");
+  const screen = byId("screen");
+  const lineInput = byId("line");
+  const statusLine = byId("status");
+  const stopButton = byId("stop");
+  const fileList = byId("files");
+  const results = byId("results");
+  const frame = byId("molecule");
+  const viewNote = byId("view-note");
+  const encoder = new TextEncoder();
+
+  // --- The modules, compiled once from the bytes this page carries. ---
+
+  // They come gzip-compressed and interleaved block by block (web/interleave.cjs); the data
+  // block names each module and its size, in the order of the interleaving.
+  async function unpack() {
+    const node = byId("modules");
+    const text = atob(node.textContent.trim());
+    const compressed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) compressed[i] = text.charCodeAt(i);
+    const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream("gzip"));
+    const packed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const block = Number(node.dataset.block);
+    const list = node.dataset.modules.split(" ").map((entry) => {
+      const [name, size] = entry.split(":");
+      return { name, bytes: new Uint8Array(Number(size)) };
+    });
+    let at = 0;
+    for (let start = 0; list.some((m) => start < m.bytes.length); start += block) {
+      for (const m of list) {
+        if (start >= m.bytes.length) continue;
+        const part = packed.subarray(at, at + Math.min(block, m.bytes.length - start));
+        m.bytes.set(part, start);
+        at += part.length;
+      }
+    }
+    return Object.fromEntries(list.map((m) => [m.name, WebAssembly.compile(m.bytes)]));
+  }
+  const unpacked = unpack();
+  const modules = {
+    morvas: unpacked.then((all) => all.morvas),
+    morva: unpacked.then((all) => all.morva),
+    view: unpacked.then((all) => all["morva-view"]),
+  };
+  // A failure is reported where a module is awaited, not as an unhandled rejection.
+  for (const promise of Object.values(modules)) promise.catch(() => {});
+
+  // The current directory of every run: a second run sees the files of the first.
+  let disk = new host.FileSystem({ cwd: "/" });
+  disk.addDevice("/dev/null", "null");
+
+  // --- The panel: the program's bytes, with the typed text echoed among them. ---
+
+  let heldReturn = false;  // a CR at the end of a write, which may begin a CR LF
+  function appendText(text) {
+    screen.append(text);
+    panel.scrollTop = panel.scrollHeight;
+  }
+  function flushReturn() {
+    if (heldReturn) appendText("\r");
+    heldReturn = false;
+  }
+  // The bytes one for one as characters (the programs write ASCII), CR LF as a line end.
+  function showBytes(bytes) {
+    if (bytes.length === 0) return;
+    let text = heldReturn ? "\r" : "";
+    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    heldReturn = text.endsWith("\r");
+    if (heldReturn) text = text.slice(0, -1);
+    appendText(text.replace(/\r\n/g, "\n"));
+  }
+  function echo(text) {
+    flushReturn();
+    appendText(text);
+  }
+
+  // --- One session: one program from its start to its exit, run again at every answer. ---
+
+  let session = null;
+
+  function environment(program) {
+    const names = [["F01", byId("env-f01").value],
+                   [program.toUpperCase() + ".OUT", byId("env-coordinates").value]];
+    return names.filter(([, value]) => value !== "");
+  }
+
+  // What a terminal in line mode hands over: one queued entry (a line, an end of data or an
+  // interrupt) per read, a long line in pieces; WAITING once the queue is empty.
+  function terminalReader(queue) {
+    let pending = null;
+    return {
+      terminal: true,
+      read(maxBytes) {
+        if (pending === null) {
+          if (queue.length === 0) return host.WAITING;
+          pending = queue.shift();
+        }
+        if (pending === host.INTERRUPTED) {
+          pending = null;
+          return host.INTERRUPTED;
+        }
+        const part = pending.subarray(0, maxBytes);
+        pending = part.length < pending.length ? pending.subarray(part.length) : null;
+        return part;
+      },
+    };
+  }
+
+  // A file's bytes as `< answers` gives them: no terminal, the end of data after the last.
+  function fileReader(bytes) {
+    let at = 0;
+    return {
+      terminal: false,
+      read(maxBytes) {
+        const part = bytes.subarray(at, at + maxBytes);
+        at += part.length;
+        return part;
+      },
+    };
+  }
+
+  function runOnce(input) {
+    const files = disk.clone();
+    const written = [];
+    let result;
+    try {
+      result = host.run(session.module, {
+        args: [session.program],
+        environment: session.environment,
+        files,
+        input,
+        outputTerminal: true,
+        onOutput(handle, bytes) { written.push(bytes.slice()); },
+      });
+    } catch (error) {
+      result = { status: 255, waiting: false, trap: String(error && error.message || error) };
+    }
+    // Only what this run wrote beyond what the panel already shows is new.
+    let at = 0;
+    for (const bytes of written) {
+      const skip = Math.max(0, Math.min(bytes.length, session.shown - at));
+      showBytes(bytes.subarray(skip));
+      at += bytes.length;
+    }
+    session.shown = Math.max(session.shown, at);
+    if (result.waiting) return;
+    disk = files;
+    finish(result);
+  }
+
+  function advance() {
+    runOnce(terminalReader(session.answers.slice()));
+  }
+
+  function finish(result) {
+    session.done = true;
+    stopButton.disabled = true;
+    setLine("");
+    flushReturn();
+    if (result.trap) {
+      echo((screen.textContent.endsWith("\n") || screen.textContent === "" ? "" : "\n") +
+           "[the program stopped: " + result.trap + "]\n");
+    }
+    statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
+    showFiles();
+    drawMolecule(result.status === 0).catch((error) => {
+      viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);
+    });
+    panel.classList.add("ended");
+    // The line is hidden now; the keyboard goes on from the button that starts the next run.
+    if (document.activeElement === lineInput) byId("new-run").focus();
+  }
+
+  async function start(answersFile) {
+    const program = new FormData(byId("setup")).get("program");
+    let module;
+    try {
+      module = await modules[program];
+    } catch (error) {
+      // A browser without DecompressionStream or WebAssembly's exceptions, for one.
+      statusLine.textContent = "This browser cannot run the programs: " + (error && error.message || error);
+      return;
+    }
+    for (const link of fileList.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+    fileList.textContent = "";
+    results.hidden = true;
+    frame.hidden = true;
+    frame.removeAttribute("srcdoc");
+    screen.textContent = "";
+    setLine("");
+    heldReturn = false;
+    statusLine.textContent = "";
+    panel.classList.remove("ended");
+    session = { program, module, environment: environment(program), answers: [], shown: 0,
+                done: false };
+    if (answersFile) {
+      runOnce(fileReader(answersFile));
+    } else {
+      stopButton.disabled = false;
+      advance();
+    }
+  }
+
+  // --- Keys, as a terminal in line mode takes them. ---
+  //
+  // The line being typed is a text field at the end of the panel, so that touch screens show
+  // their keyboard; only Backspace edits it, as at a terminal.
+
+  function setLine(text) {
+    lineInput.value = text;
+    fitLine();
+  }
+  function fitLine() {
+    lineInput.style.width = [...lineInput.value].length + 1 + "ch";
+  }
+  function answer(bytes) {
+    session.answers.push(bytes);
+    advance();
+  }
+  // Text typed or pasted: each line end hands the line over.
+  function typeText(text) {
+    const lines = text.replace(/\r\n?/g, "\n").split("\n");
+    setLine(lineInput.value + lines[0]);
+    for (const next of lines.slice(1)) {
+      if (!session || session.done) return;
+      const line = lineInput.value;
+      echo(line + "\n");
+      setLine(next);
+      answer(encoder.encode(line + "\n"));
+    }
+  }
+  // Ctrl-C and Stop: the terminal drops the line being typed and shows ^C; the program gets
+  // the interrupt at the read it waits in.
+  function interrupt() {
+    if (!session || session.done) return;
+    echo(lineInput.value + "^C");
+    setLine("");
+    answer(host.INTERRUPTED);
+  }
+  // Ctrl-D: at the start of a line, the end of data; after text, that text without a line end.
+  function endOfInput() {
+    if (!session || session.done) return;
+    const line = lineInput.value;
+    echo(line);
+    setLine("");
+    answer(encoder.encode(line));
+  }
+
+  lineInput.addEventListener("keydown", (event) => {
+    if (!session || session.done || event.altKey || event.metaKey) return;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (event.ctrlKey && key === "c" && !window.getSelection().toString()) interrupt();
+    else if (event.ctrlKey && key === "d") endOfInput();
+    else if (key === "Enter") typeText("\n");
+    // A terminal has no cursor to move within the line.
+    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {}
+    else return;
+    event.preventDefault();
+  });
+  // Typing keeps the caret at the end of the line.
+  lineInput.addEventListener("input", () => {
+    if (!session || session.done) return setLine("");
+    fitLine();
+    lineInput.setSelectionRange(lineInput.value.length, lineInput.value.length);
+  });
+  lineInput.addEventListener("paste", (event) => {
+    event.preventDefault();
+    if (session && !session.done) typeText(event.clipboardData.getData("text/plain"));
+  });
+  panel.addEventListener("click", () => {
+    if (!window.getSelection().toString()) lineInput.focus();
+  });
+  stopButton.addEventListener("click", () => {
+    interrupt();
+    lineInput.focus();
+  });
+
+  // --- After the run: the files as downloads, the molecule from f01. ---
+
+  function showFiles() {
+    for (const name of disk.list()) {
+      const bytes = disk.readFile(name);
+      const item = document.createElement("li");
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      link.download = name.replace(/^.*\//, "");
+      link.textContent = name;
+      item.append(link, " (" + bytes.length + " bytes)");
+      fileList.append(item);
+    }
+    results.hidden = fileList.children.length === 0;
+  }
+
+  async function drawMolecule(succeeded) {
+    viewNote.textContent = "";
+    const name = byId("env-f01").value || "f01";
+    const table = succeeded ? disk.readFile(name) : undefined;
+    if (!table) return;
+    const files = new host.FileSystem({ cwd: "/" });
+    files.writeFile("f01", table);
+    const result = host.run(await modules.view, {
+      args: ["morva-view", "--html", "view.html", "f01"],
+      environment: [],
+      files,
+      input: fileReader(new Uint8Array(0)),
+      outputTerminal: false,
+    });
+    const page = files.readFile("view.html");
+    if (result.status !== 0 || !page) {
+      viewNote.textContent = "The molecule cannot be drawn: " +
+        new TextDecoder().decode(result.error || new Uint8Array(0)).trim();
+      return;
+    }
+    frame.srcdoc = new TextDecoder().decode(page);
+    frame.hidden = false;
+  }
+
+  // --- The form. ---
+
+  const setup = byId("setup");
+  setup.addEventListener("change", (event) => {
+    if (event.target.name === "program")
+      byId("coordinate-name").textContent = event.target.value.toUpperCase() + ".OUT";
+  });
+  setup.addEventListener("submit", async (event) => {
+    event.preventDefault();
+    const file = byId("answers").files[0];
+    const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
+    // A file answers one run; the next is typed again unless a file is chosen again.
+    byId("answers").value = "";
+    await start(bytes);
+    lineInput.focus();
+  });
+  byId("answers").addEventListener("change", () => setup.requestSubmit());
+
+  start(null).then(() => lineInput.focus());
+})();
