@@ -1,6 +1,6 @@
 # What the build's generator scripts (embed_text, text_hash, join_text, web_page) share: their
-# arguments after the script's name, writing a file only when its text changes, so that what
-# depends on it is not made again, and base64.
+# arguments after the script's name and their name=path form, reading a text, writing a file
+# only when its text changes, so that what depends on it is not made again, base64 and digests.
 
 # The arguments that follow `-P script` on the command line, in `out`.
 function(script_arguments out)
@@ -16,6 +16,31 @@ function(script_arguments out)
   endforeach()
   list(POP_FRONT arguments)  # the script's own name
   set(${out} "${arguments}" PARENT_SCOPE)
+endfunction()
+
+# An argument of the form name=path taken apart into `name_out` and `path_out`.
+function(split_entry entry name_out path_out)
+  string(FIND "${entry}" "=" split)
+  string(SUBSTRING "${entry}" 0 ${split} name)
+  math(EXPR start "${split} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 path)
+  set(${name_out} "${name}" PARENT_SCOPE)
+  set(${path_out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# The text of a file with carriage returns dropped, so that a checkout with CR LF line ends
+# gives the same bytes as one with LF.
+function(read_text path out)
+  file(READ "${path}" text)
+  string(REPLACE "\r" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The SHA-256 digest of `text` in base64, as a Content-Security-Policy names an inline text.
+function(sha256_base64 text out)
+  string(SHA256 digest "${text}")
+  hex_to_base64("${digest}" encoded)
+  set(${out} "${encoded}" PARENT_SCOPE)
 endfunction()
 
 # Writes `text` to `path` unless the file already holds exactly that.

@@ -1,7 +1,7 @@
 # Makes the single-file web page that runs the programs in a browser. Run as a script:
 #   cmake -DOUTPUT=morva.html -DTEMPLATE=web/page.html -DSTYLE=web/page.css
 #         -DHOST_SCRIPT=web/host.js -DPAGE_SCRIPT=web/page.js
-#         -DVIEW_STYLE=page.css -DVIEW_SCRIPT='part.js|part.js'
+#         -DVIEW_STYLE=page.css -DVIEW_SCRIPT=page.js
 #         -DPACKED=modules.bin -DBLOCK=8192 -P web_page.cmake name=module.wasm [...]
 # The style and the two scripts are put inline, the modules gzip-compressed (which the page
 # undoes with DecompressionStream) as base64 in a data block, and the page's
@@ -11,18 +11,9 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
-# The text of a file with carriage returns dropped, as the other generators drop them, so that
-# a checkout with CR LF line ends makes the same page.
-function(read_text path out)
-  file(READ "${path}" text)
-  string(REPLACE "\r" "" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 # The policy's name for an inline text: 'sha256-' and the base64 of its digest.
 function(policy_digest text out)
-  string(SHA256 digest "${text}")
-  hex_to_base64("${digest}" encoded)
+  sha256_base64("${text}" encoded)
   set(${out} "'sha256-${encoded}'" PARENT_SCOPE)
 endfunction()
 
@@ -31,13 +22,7 @@ read_text("${STYLE}" style)
 read_text("${HOST_SCRIPT}" host_script)
 read_text("${PAGE_SCRIPT}" page_script)
 read_text("${VIEW_STYLE}" view_style)
-# The viewer's script is kept in parts, joined in the order given (cmake/join_text.cmake).
-set(view_script "")
-string(REPLACE "|" ";" view_script_parts "${VIEW_SCRIPT}")
-foreach(part IN LISTS view_script_parts)
-  read_text("${part}" text)
-  string(APPEND view_script "${text}")
-endforeach()
+read_text("${VIEW_SCRIPT}" view_script)
 
 # The modules come interleaved in one file (web/interleave.cjs, BLOCK bytes at a time), which is
 # gzip-compressed here and embedded as base64 in one data block, with each module's name and
@@ -45,10 +30,7 @@ endforeach()
 set(layout "")
 script_arguments(entries)
 foreach(entry IN LISTS entries)
-  string(FIND "${entry}" "=" split)
-  string(SUBSTRING "${entry}" 0 ${split} name)
-  math(EXPR start "${split} + 1")
-  string(SUBSTRING "${entry}" ${start} -1 path)
+  split_entry("${entry}" name path)
   file(SIZE "${path}" size)
   string(APPEND layout " ${name}:${size}")
 endforeach()
