@@ -16,32 +16,9 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const zlib = require("node:zlib");
 
-const SKIP = 77;
+const { SKIP, options, checks, browserDriver, runMain } = require("../support/browser_harness.cjs");
 
-function options() {
-  const result = {};
-  const args = process.argv.slice(2);
-  for (let i = 0; i + 1 < args.length; i += 2) {
-    if (!args[i].startsWith("--")) throw new Error("unexpected argument " + args[i]);
-    result[args[i].slice(2)] = path.resolve(args[i + 1]);
-  }
-  for (const name of ["page", "fixtures", "chromium", "modules", "out"])
-    if (!result[name]) throw new Error("--" + name + " is missing");
-  return result;
-}
-
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passed;
-    console.log("ok   " + name);
-  } catch (error) {
-    ++failed;
-    console.log("FAIL " + name + "\n     " + String(error.stack || error).replace(/\n/g, "\n     "));
-  }
-}
+const { check, status } = checks();
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -100,19 +77,9 @@ function pageWithMorvas(page, module, output) {
 }
 
 async function main() {
-  const o = options();
-  if (!fs.existsSync(o.chromium)) {
-    console.log("skip: no Chromium at " + o.chromium + " (scripts/install-view-deps installs it)");
-    return SKIP;
-  }
-  let puppeteer;
-  try {
-    puppeteer = require(path.join(o.modules, "puppeteer-core"));
-  } catch (error) {
-    console.log("skip: puppeteer-core is not installed in " + o.modules +
-                " (scripts/install-view-deps installs it)");
-    return SKIP;
-  }
+  const o = options(["page", "fixtures", "chromium", "modules", "out"]);
+  const puppeteer = browserDriver(o);
+  if (!puppeteer) return SKIP;
   const fixture = (name, file) => fs.readFileSync(path.join(o.fixtures, name, file));
   const answersOf = (name) => fixture(name, "input").toString("latin1").split("\n").slice(0, -1);
 
@@ -377,11 +344,7 @@ async function main() {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`${passed} passed, ${failed} failed`);
-  return failed === 0 ? 0 : 1;
+  return status();
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.log("FAIL " + (error.stack || error));
-  process.exit(1);
-});
+runMain(main);

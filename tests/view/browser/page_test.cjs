@@ -19,23 +19,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const zlib = require("node:zlib");
 
-const SKIP = 77;
-
-function options() {
-  const result = {};
-  const args = process.argv.slice(2);
-  for (let i = 0; i + 1 < args.length; i += 2) {
-    if (!args[i].startsWith("--")) throw new Error("unexpected argument " + args[i]);
-    result[args[i].slice(2)] = args[i + 1];
-  }
-  for (const name of ["morvas", "program", "chromium", "modules", "out"]) {
-    if (!result[name]) throw new Error("--" + name + " is missing");
-    result[name] = path.resolve(result[name]);
-  }
-  return result;
-}
-
-// --- Just enough of PNG for 8-bit RGB and RGBA images without interlacing. ---
+const { SKIP, options, checks, browserDriver, runMain } = require("../../support/browser_harness.cjs");
 
 function decodePng(bytes) {
   let at = 8, width = 0, height = 0, channels = 0;
@@ -112,18 +96,7 @@ function gradientColour(stops, focus, u, v) {
 
 // --- The checks. ---
 
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passed;
-    console.log("ok   " + name);
-  } catch (error) {
-    ++failed;
-    console.log("FAIL " + name + "\n     " + String(error.message || error).replace(/\n/g, "\n     "));
-  }
-}
+const { check, status } = checks();
 
 // --- Geometry of the table, computed here and not taken from the page's script. ---
 
@@ -653,19 +626,9 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
 }
 
 async function main() {
-  const o = options();
-  if (!fs.existsSync(o.chromium)) {
-    console.log("skip: no Chromium at " + o.chromium + " (scripts/install-view-deps installs it)");
-    return SKIP;
-  }
-  let puppeteer;
-  try {
-    puppeteer = require(path.join(path.resolve(o.modules), "puppeteer-core"));
-  } catch (error) {
-    console.log("skip: puppeteer-core is not installed in " + o.modules +
-                " (scripts/install-view-deps installs it)");
-    return SKIP;
-  }
+  const o = options(["morvas", "program", "chromium", "modules", "out"]);
+  const puppeteer = browserDriver(o);
+  if (!puppeteer) return SKIP;
 
   // An ethane run of morvas leaves f01; morva-view makes the page from it.
   const out = path.resolve(o.out);
@@ -929,11 +892,7 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`screenshots: ${shot} ${pageShot}`);
-  console.log(`${passed} passed, ${failed} failed`);
-  return failed === 0 ? 0 : 1;
+  return status();
 }
 
-main().then((status) => process.exit(status), (error) => {
-  console.log("FAIL " + (error.stack || error));
-  process.exit(1);
-});
+runMain(main);
