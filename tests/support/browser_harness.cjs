@@ -1,5 +1,6 @@
 // What the browser tests share: their options, the checks and their tally, finding Chromium and
-// puppeteer-core (a skip, status 77 for ctest, when either is missing), and the ending.
+// puppeteer-core (a skip, status 77 for ctest, when either is missing), starting the browser, and
+// the ending.
 "use strict";
 
 const fs = require("node:fs");
@@ -55,6 +56,19 @@ function browserDriver(o) {
   }
 }
 
+// Headless Chromium with a profile of the test's own, kept from reaching out on its own account
+// (updates, sync, QUIC), so that every request the page makes is one the test sees.
+function launchBrowser(puppeteer, chromium, profile) {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    timeout: 120000,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+
 // Runs the test's main, which returns its exit status, and ends the process with it.
 function runMain(main) {
   main().then((status) => process.exit(status), (error) => {
@@ -63,4 +77,4 @@ function runMain(main) {
   });
 }
 
-module.exports = { SKIP, options, checks, browserDriver, runMain };
+module.exports = { SKIP, options, checks, browserDriver, launchBrowser, runMain };

@@ -16,7 +16,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const zlib = require("node:zlib");
 
-const { SKIP, options, checks, browserDriver, runMain } = require("../support/browser_harness.cjs");
+const { SKIP, options, checks, browserDriver, launchBrowser, runMain } = require("../support/browser_harness.cjs");
 
 const { check, status } = checks();
 
@@ -85,14 +85,7 @@ async function main() {
 
   fs.mkdirSync(o.out, { recursive: true });
   const profile = fs.mkdtempSync(path.join(o.out, "profile-"));
-  const browser = await puppeteer.launch({
-    executablePath: o.chromium,
-    headless: true,
-    userDataDir: profile,
-    timeout: 120000,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser(puppeteer, o.chromium, profile);
   const url = pathToFileURL(o.page).href;
   const problems = [];
   const requests = [];

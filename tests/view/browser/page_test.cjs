@@ -19,7 +19,7 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 const zlib = require("node:zlib");
 
-const { SKIP, options, checks, browserDriver, runMain } = require("../../support/browser_harness.cjs");
+const { SKIP, options, checks, browserDriver, launchBrowser, runMain } = require("../../support/browser_harness.cjs");
 
 function decodePng(bytes) {
   let at = 8, width = 0, height = 0, channels = 0;
@@ -664,14 +664,7 @@ async function main() {
   fs.rmSync(downloads, { recursive: true, force: true });
   fs.mkdirSync(downloads, { recursive: true });
   const profile = fs.mkdtempSync(path.join(out, "profile-"));
-  const browser = await puppeteer.launch({
-    executablePath: o.chromium,
-    headless: true,
-    userDataDir: profile,
-    timeout: 120000,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser(puppeteer, o.chromium, profile);
   try {
     const tab = await browser.newPage();
     await tab.setViewport({ width: 800, height: 540, deviceScaleFactor: 1, hasTouch: true });
