@@ -128,7 +128,15 @@ function main(argv) {
     return 2;
   }
   const program = argv[0];
-  const module = new WebAssembly.Module(fs.readFileSync(program));
+  let module;
+  try {
+    module = new WebAssembly.Module(fs.readFileSync(program));
+  } catch (e) {
+    // A module that is missing or is no module: said in one line, as a program that cannot be
+    // started is, and nothing of the current folder touched.
+    process.stderr.write(`node-run: cannot load "${program}": ${e.message}\n`);
+    return 2;
+  }
 
   // The current folder is the program's. The folders around it and in it are there, but no file
   // can be made in them, nor are their files seen: only the current folder's are loaded, and only

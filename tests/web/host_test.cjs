@@ -197,3 +197,24 @@ test('a file system and its clone are independent', () => {
   assert.equal(files.readFile('folder'), undefined);
   assert.deepEqual(files.readFile('../user/folder/./inner'), new Uint8Array([3]));
 });
+
+test('node-run refuses a module it cannot load in one line, leaving the folder alone', () => {
+  const { spawnSync } = require('node:child_process');
+  const os = require('node:os');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'node-run-'));
+  try {
+    fs.writeFileSync(path.join(work, 'f01'), 'OLD\r\n');
+    fs.writeFileSync(path.join(work, 'text.wasm'), 'not a module\n');
+    for (const [module, reason] of [['missing.wasm', 'no such file'], ['text.wasm', 'WebAssembly']]) {
+      const run = spawnSync('node', [path.join(root, 'web', 'node-run.cjs'), module],
+                            { cwd: work, input: '6\n', encoding: 'latin1' });
+      assert.equal(run.status, 2, module);
+      assert.equal(run.stdout, '', module);
+      assert.match(run.stderr, new RegExp(`^node-run: cannot load "${module}": .*${reason}[^\\n]*\\n$`),
+                   module);
+    }
+    assert.equal(fs.readFileSync(path.join(work, 'f01'), 'latin1'), 'OLD\r\n');
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
