@@ -2,7 +2,7 @@
 #
 # Linux and other Unix systems follow the GNU directory names: the programs in bin, the manual
 # pages (compressed, morva(1) a link to morvas(1)) in share/man/man1, the README and the files
-# it links to in share/doc/morva. On Windows the three programs, README.txt (CR LF lines, for
+# it links to (its pictures and the reference pages) in share/doc/morva. On Windows the three programs, README.txt (CR LF lines, for
 # Notepad) and LICENSE.txt sit side by side at the top, the linked files in docs/ below: a
 # folder to unzip and run from.
 include(GNUInstallDirs)
@@ -72,16 +72,20 @@ else()
   ")
 endif()
 
-# What the README links to, where the README expects it: its two pictures and the
-# performance notes (on Windows with CR LF lines, like README.txt).
+# What the README links to, where the README expects it: its two pictures and the reference
+# pages beside it (on Windows with CR LF lines, like README.txt). Every page of docs/ is listed
+# here; scripts/test-packages fails when a package leaves one out.
+set(MORVA_DOC_PAGES
+    dialogue.md files.md failures.md viewer.md web.md windows.md developing.md performance.md)
 install(FILES docs/ethane.png docs/ethane-page.png DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
-if(WIN32)
-  configure_file(docs/performance.md docs/performance.md @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/docs/performance.md
-          DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
-else()
-  install(FILES docs/performance.md DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
-endif()
+foreach(page ${MORVA_DOC_PAGES})
+  if(WIN32)
+    configure_file(docs/${page} docs/${page} @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/docs/${page} DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+  else()
+    install(FILES docs/${page} DESTINATION ${MORVA_INSTALL_DOCDIR}/docs)
+  endif()
+endforeach()
 
 # The web page morva.html, made alone by `cmake --workflow --preset package-web`: the package
 # presets name it here and carry it, on Linux under share/morva (a page to open, not a document
