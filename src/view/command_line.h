@@ -20,7 +20,7 @@ struct ViewOptions {
   std::optional<std::string> svgPath;
   std::optional<std::string> htmlPath;
   Vector3 view;         ///< towards the viewer; never the zero vector
-  bool strict = false;  ///< an implausible bond length ends the run with status 3
+  bool strict = false;  ///< a finding of the check ends the run with status 3
   bool help = false;
   bool version = false;
 };
