@@ -54,6 +54,10 @@ data.bonds.forEach(([from, to], bond) => {
 const contacts = data.contacts.map(([i, j]) => ({
   i, j, line: element("line", { class: "contact", "data-atoms": i + " " + j, stroke: "#d01010",
                                 "stroke-width": 2, "stroke-dasharray": "6 4" }) }));
+// Those among them on one point, where a line has no length to see: a dashed ring shows them.
+const coinciding = data.coinciding.map(([i, j]) => ({
+  i, j, ring: element("circle", { class: "coinciding", "data-atoms": i + " " + j, fill: "none",
+                                  stroke: "#d01010", "stroke-width": 2, "stroke-dasharray": "6 4" }) }));
 const axes = AXES.map((axis) => {
   const group = element("g", { class: "axis", "data-axis": axis.name }, triad);
   const line = element("line", { x1: TRIAD.x, y1: TRIAD.y, stroke: axis.colour, "stroke-width": 2,
@@ -128,6 +132,13 @@ export function render() {
   for (const contact of contacts) {
     setLine(contact.line, view(atoms[contact.i].at), view(atoms[contact.j].at));
     scene.appendChild(contact.line);
+  }
+  for (const pair of coinciding) {
+    const p = view(atoms[pair.i].at), q = view(atoms[pair.j].at);
+    pair.ring.setAttribute("cx", fixed((p.x + q.x) / 2));
+    pair.ring.setAttribute("cy", fixed((p.y + q.y) / 2));
+    pair.ring.setAttribute("r", fixed(Math.max(atoms[pair.i].radius, atoms[pair.j].radius) * scale + 6));
+    scene.appendChild(pair.ring);
   }
   renderMarks();
   renderTriad();

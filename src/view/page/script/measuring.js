@@ -15,13 +15,16 @@ function angle(a, b, c) {
   return degrees(Math.atan2(length(cross(u, v)), dot(u, v)));
 }
 
-// The torsion of a-b-c-d: the turn, seen along b to c, from a to d; clockwise is positive.
+// The torsion of a-b-c-d: the turn, seen along b to c, from the bond to a to the bond to d;
+// clockwise is positive, as in the legend and the usual convention. The sine's sign comes from
+// the turn of n1 onto n2 about b2 itself.
 function dihedral(a, b, c, d) {
   const b1 = minus(b, a), b2 = minus(c, b), b3 = minus(d, c);
   const n1 = cross(b1, b2), n2 = cross(b2, b3);
   if (!(length(n1) > 0 && length(n2) > 0)) return NaN;
-  const m = cross(n1, unit(b2));
-  return degrees(Math.atan2(dot(m, n2), dot(n1, n2)));
+  const turn = degrees(Math.atan2(dot(cross(n1, n2), unit(b2)), dot(n1, n2)));
+  // Opposite atoms are 180 degrees apart whichever side rounding leaves them on, as in the legend.
+  return turn < -179.995 ? turn + 360 : turn === 0 ? 0 : turn;
 }
 
 function measurement() {
