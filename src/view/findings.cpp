@@ -1,6 +1,7 @@
 // The checks of a geometry, each made once, and their sentences.
 #include "view/findings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -28,22 +29,24 @@ void count(std::vector<Finding>& findings, FindingKind kind, std::string_view at
 /// The contacts, or the coinciding pairs among them, as one finding counted from the closest.
 void addPairs(std::vector<Finding>& findings, const ViewAtoms& atoms,
               const MoleculeSummary& summary, FindingKind kind) {
-  const Contact* closest = nullptr;
-  int pairs = 0;
-  for (const Contact& contact : summary.contacts) {
-    if (coincide(contact) != (kind == FindingKind::Coinciding)) continue;
-    ++pairs;
-    if (!closest || contact.distance < closest->distance) closest = &contact;
-  }
-  if (!closest) return;
-  Finding finding{kind,  symbol(atoms[closest->pair[0]]), symbol(atoms[closest->pair[1]]),
-                  pairs, closest->distance,              closest->radiiSum};
-  for (const Contact& contact : summary.contacts) {
-    if (coincide(contact) != (kind == FindingKind::Coinciding)) continue;
+  std::vector<const Contact*> pairs;
+  for (const Contact& contact : summary.contacts)
+    if (coincide(contact) == (kind == FindingKind::Coinciding)) pairs.push_back(&contact);
+  if (pairs.empty()) return;
+  // The first in file order among equals, as the summary's closest pair.
+  const Contact& closest = **std::min_element(
+      pairs.begin(), pairs.end(),
+      [](const Contact* a, const Contact* b) { return a->distance < b->distance; });
+  Finding finding{kind,
+                  symbol(atoms[closest.pair[0]]),
+                  symbol(atoms[closest.pair[1]]),
+                  static_cast<int>(pairs.size()),
+                  closest.distance,
+                  closest.radiiSum};
+  for (const Contact* pair : pairs)
     finding.allAlike = finding.allAlike &&
-                       fixedText(contact.distance, 3) == fixedText(finding.value, 3) &&
-                       fixedText(contact.radiiSum, 3) == fixedText(finding.reference, 3);
-  }
+                       fixedText(pair->distance, 3) == fixedText(finding.value, 3) &&
+                       fixedText(pair->radiiSum, 3) == fixedText(finding.reference, 3);
   findings.push_back(finding);
 }
 
@@ -61,8 +64,8 @@ Examination examine(const ViewAtoms& atoms) {
   Examination result{summarize(atoms), {}};
   std::vector<Finding>& findings = result.findings;
   for (const BondWarning& bond : implausibleBonds(atoms))
-    findings.push_back({FindingKind::Bond, bond.from, bond.to, bond.count, bond.length,
-                        bond.expected, true});
+    findings.push_back(
+        {FindingKind::Bond, bond.from, bond.to, bond.count, bond.length, bond.expected, true});
   addPairs(findings, atoms, result.summary, FindingKind::Coinciding);
   addPairs(findings, atoms, result.summary, FindingKind::Contact);
   // Each A with the other A and its own three B: atoms 1 with 2 and 3 to 5, 2 with 1 and 6 to 8.
@@ -73,7 +76,7 @@ Examination examine(const ViewAtoms& atoms) {
     for (std::size_t k = 2; k < 5; ++k) {
       const ViewAtom& b = atoms[group[k]];
       double angle = angleDegrees(otherA, a, position(b));
-      // Decided on the angle as printed, so that the text never says 90.00 is not over 90.
+      // Decided on the angle as printed: one that reads 90.00 is as wrong as the rule says.
       if (!std::isnan(angle) && roundedValue(angle, 2) <= kWrongSideAngle)
         count(findings, FindingKind::WrongSide, symbol(b), symbol(atoms[group[0]]), angle,
               kWrongSideAngle, 2);
@@ -105,7 +108,8 @@ std::string findingText(const Finding& f, const Wording& w) {
              (f.count == 1 ? " its covalent radii give" : " their covalent radii give");
     }
     case FindingKind::Coinciding:
-      return std::to_string(f.count) + " " + pair + (f.count == 1 ? " pair coincides" : " pairs coincide") +
+      return std::to_string(f.count) + " " + pair +
+             (f.count == 1 ? " pair coincides" : " pairs coincide") +
              (f.allAlike ? ", " : ", the closest ") + length(f.value) + " apart";
     case FindingKind::Contact:
       return std::to_string(f.count) + " " + pair + (f.count == 1 ? " contact" : " contacts") +
