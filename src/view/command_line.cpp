@@ -68,7 +68,8 @@ std::optional<Vector3> parseViewDirection(std::string_view text) {
   return Vector3{parts[0] / largest, parts[1] / largest, parts[2] / largest};
 }
 
-CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
+CommandLineResult parseCommandLine(const std::vector<std::string_view>& args,
+                                   bool backslashSeparates) {
   CommandLineResult result;
   result.options.view = kDefaultView;
   bool haveInput = false, optionsEnded = false;
@@ -80,7 +81,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
     }
     if (optionsEnded || arg == kStandardStream || !arg.starts_with("-")) {
       if (haveInput) {
-        result.error = "more than one input file: \"" + messageText(arg) + "\"";
+        result.error = "more than one input file: \"" + pathText(arg, backslashSeparates) + "\"";
         return result;
       }
       result.options.input = std::string(arg);

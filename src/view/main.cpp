@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   if (!arguments)
     return fail(kExitBadInput, "an argument is not valid Unicode\nTry \"morva-view --help\".");
   std::vector<std::string_view> args(arguments->begin(), arguments->end());
-  view::CommandLineResult command = view::parseCommandLine(args);
+  view::CommandLineResult command =
+      view::parseCommandLine(args, platform::backslashSeparatesFolders());
   if (!command.error.empty())
     return fail(kExitBadInput, command.error + "\nTry \"morva-view --help\".");
   const view::ViewOptions& options = command.options;

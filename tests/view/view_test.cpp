@@ -704,6 +704,11 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
     std::string error = view::parseCommandLine(c.args).error;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.args.front() << ": " << error;
   }
+  // A second input is a path: on Windows its backslashes read as typed.
+  EXPECT_EQ(view::parseCommandLine({"a", "C:\\b\\f01"}, true).error,
+            "more than one input file: \"C:\\b\\f01\"");
+  EXPECT_EQ(view::parseCommandLine({"a", "C:\\b\\f01"}, false).error,
+            "more than one input file: \"C:\\\\b\\\\f01\"");
 }
 
 }  // namespace
