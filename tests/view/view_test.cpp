@@ -482,10 +482,13 @@ TEST(Legends, TellEveryFindingInTheSameWords) {
       std::string row = text.substr(0, comma + 1) + "</text>\n";
       if (&finding != closest) row.insert(0, ">warning: ");
       EXPECT_NE(svg.find(row), std::string::npos) << row;
-      EXPECT_NE(svg.find(">" + text.substr(comma + 2) + "</text>"), std::string::npos) << text;
-      std::string entry = (&finding == closest ? "<dd class=\"close\" id=\"closest\">"
-                                               : "<dt>warning</dt><dd class=\"close\">") +
-                          view::findingText(finding, pageWording) + "</dd>";
+      // Built by appending: GCC 12 sees a false overlap in "literal" + std::string&&.
+      std::string rest(">");
+      rest.append(text, comma + 2).append("</text>");
+      EXPECT_NE(svg.find(rest), std::string::npos) << text;
+      std::string entry(&finding == closest ? "<dd class=\"close\" id=\"closest\">"
+                                            : "<dt>warning</dt><dd class=\"close\">");
+      entry.append(view::findingText(finding, pageWording)).append("</dd>");
       EXPECT_NE(html.find(entry), std::string::npos) << entry;
     }
   }
