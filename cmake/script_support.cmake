@@ -1,4 +1,4 @@
-# What the build's generator scripts (embed_text, text_hash, join_text, web_page) share: their
+# What the build's generator scripts (embed_text, text_hash, bundle_script, web_page) share: their
 # arguments after the script's name and their name=path form, reading a text, writing a file
 # only when its text changes, so that what depends on it is not made again, base64 and digests.
 

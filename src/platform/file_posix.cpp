@@ -171,6 +171,8 @@ bool hasLostItsName(Handle handle) {
   return fstat(toDescriptor(handle), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0;
 }
 
+bool backslashSeparatesFolders() { return false; }
+
 PathInfo inspectPath(const std::string& path) {
   PathInfo result;
   struct stat info {};

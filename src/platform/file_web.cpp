@@ -89,6 +89,8 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
 // The host's files are removed by no one while a run holds them.
 bool hasLostItsName(Handle) { return false; }
 
+bool backslashSeparatesFolders() { return false; }
+
 PathInfo inspectPath(const std::string& path) {
   PathInfo result;
   if (tooLong(path)) return result;

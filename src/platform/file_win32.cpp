@@ -207,6 +207,8 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
 // removed, so an open file here never loses its name.
 bool hasLostItsName(Handle) { return false; }
 
+bool backslashSeparatesFolders() { return true; }
+
 PathInfo inspectPath(const std::string& path) {
   PathInfo info;
   if (path.empty()) return info;

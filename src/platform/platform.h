@@ -111,6 +111,10 @@ struct PathInfo {
 };
 PathInfo inspectPath(const std::string& path);
 
+/// True where a backslash separates the folders of a path (Windows); elsewhere it is a
+/// character of a name like any other.
+bool backslashSeparatesFolders();
+
 /// The absolute form of `path` (current directory joined with it), or nothing when
 /// it cannot be formed or would exceed the platform's path length limit.
 std::optional<std::string> absolutePath(const std::string& path);

@@ -7,15 +7,26 @@
 
 namespace view {
 
+bool isDBlockMetal(int z) {
+  return (z >= 21 && z <= 30) || (z >= 39 && z <= 48) || z == 57 || (z >= 72 && z <= 80);
+}
+
+BondBand bondBand(int atomicNumber, int otherAtomicNumber) {
+  return isDBlockMetal(atomicNumber) && isDBlockMetal(otherAtomicNumber) ? kMetalMetalBand
+                                                                         : kBondBand;
+}
+
 std::vector<BondWarning> implausibleBonds(const ViewAtoms& atoms) {
   std::vector<BondWarning> warnings;
   for (const Bond& bond : kBonds) {
-    const Element& from = element(atoms[bond.from].atomicNumber);
-    const Element& to = element(atoms[bond.to].atomicNumber);
-    double bondLength = length(position(atoms[bond.to]) - position(atoms[bond.from]));
+    const ViewAtom &first = atoms[bond.from], &second = atoms[bond.to];
+    const Element& from = element(first.atomicNumber);
+    const Element& to = element(second.atomicNumber);
+    double bondLength = length(position(second) - position(first));
     double expected = from.covalentRadius + to.covalentRadius;
     double ratio = bondLength / expected;
-    if (ratio >= kShortestPlausibleBond && ratio <= kLongestPlausibleBond) continue;
+    BondBand band = bondBand(first.atomicNumber, second.atomicNumber);
+    if (ratio >= band.shortest && ratio <= band.longest) continue;
     bool counted = false;
     // Grouped as they are printed, so that two lines never read the same.
     for (BondWarning& warning : warnings)
@@ -27,18 +38,6 @@ std::vector<BondWarning> implausibleBonds(const ViewAtoms& atoms) {
     if (!counted) warnings.push_back({from.symbol, to.symbol, 1, bondLength, expected});
   }
   return warnings;
-}
-
-std::string warningText(const BondWarning& warning, std::string_view dash, std::string_view unit) {
-  std::string bond = std::string(warning.from).append(dash).append(warning.to);
-  std::string text = warning.count == 1
-                         ? bond + " bond is "
-                         : std::to_string(warning.count) + " " + bond + " bonds are ";
-  text.append(fixedText(warning.length, 3)).append(unit);
-  text += warning.length < warning.expected ? ", far shorter than the " : ", far longer than the ";
-  text.append(fixedText(warning.expected, 3)).append(unit);
-  text += warning.count == 1 ? " its covalent radii give" : " their covalent radii give";
-  return text;
 }
 
 }  // namespace view

@@ -68,7 +68,8 @@ std::optional<Vector3> parseViewDirection(std::string_view text) {
   return Vector3{parts[0] / largest, parts[1] / largest, parts[2] / largest};
 }
 
-CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
+CommandLineResult parseCommandLine(const std::vector<std::string_view>& args,
+                                   bool backslashSeparates) {
   CommandLineResult result;
   result.options.view = kDefaultView;
   bool haveInput = false, optionsEnded = false;
@@ -80,7 +81,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string_view>& args) {
     }
     if (optionsEnded || arg == kStandardStream || !arg.starts_with("-")) {
       if (haveInput) {
-        result.error = "more than one input file: \"" + messageText(arg) + "\"";
+        result.error = "more than one input file: \"" + pathText(arg, backslashSeparates) + "\"";
         return result;
       }
       result.options.input = std::string(arg);
@@ -119,16 +120,19 @@ std::string usageText() {
          "  --view x,y,z   look from this direction towards the molecule\n"
          "                 (default 0.5,0.36,0.85: a little off the A-A axis);\n"
          "                 the page opens with this view\n"
-         "  --strict       end with status 3 when a bond length is implausible\n"
+         "  --strict       end with status 3 when the check finds a problem\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
          "With none of --xyz, --svg and --html the XYZ goes to standard output.\n"
-         "A bond far shorter or longer than the covalent radii of its atoms allow is\n"
-         "named in a warning on standard error and in the legends; the files are\n"
-         "written all the same.\n"
+         "The check names each problem in a warning on standard error and in the\n"
+         "legends, and the files are written all the same: a bond far shorter or longer\n"
+         "than the covalent radii of its atoms allow, B atoms that coincide or come\n"
+         "closer than their radii, B atoms on the wrong side of their A atom (a distance\n"
+         "typed negative), B-A-B angles under 60 degrees. A slip that changes a length\n"
+         "by less than about a fifth passes. The input may be at most 65536 bytes.\n"
          "Exit status: 0 done, 1 an output could not be written, 2 bad arguments or input,\n"
-         "3 (only with --strict) done, but a bond length is implausible.\n";
+         "3 (only with --strict) done, but the check found a problem.\n";
 }
 
 std::string versionText() { return "morva-view " MORVA_VERSION "\n"; }

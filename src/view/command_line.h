@@ -20,7 +20,7 @@ struct ViewOptions {
   std::optional<std::string> svgPath;
   std::optional<std::string> htmlPath;
   Vector3 view;         ///< towards the viewer; never the zero vector
-  bool strict = false;  ///< an implausible bond length ends the run with status 3
+  bool strict = false;  ///< a finding of the check ends the run with status 3
   bool help = false;
   bool version = false;
 };
@@ -31,8 +31,10 @@ struct CommandLineResult {
 };
 
 /// Reads the arguments after the program name. Options may also be written --xyz=OUT;
-/// "--" ends the options, so that an input file may begin with a hyphen.
-CommandLineResult parseCommandLine(const std::vector<std::string_view>& args);
+/// "--" ends the options, so that an input file may begin with a hyphen. A second input file is
+/// quoted as a path (pathText, with `backslashSeparates` as the platform has it).
+CommandLineResult parseCommandLine(const std::vector<std::string_view>& args,
+                                   bool backslashSeparates = false);
 
 /// Three comma-separated finite numbers, not all zero, scaled so the largest part is 1 in size.
 std::optional<Vector3> parseViewDirection(std::string_view text);

@@ -23,4 +23,12 @@ std::string fixedText(double value, int decimals) {
   return text;
 }
 
+double roundedValue(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  std::string text = fixedText(value, decimals);
+  double rounded = value;
+  bridge::from_chars(text.data(), text.data() + text.size(), rounded);
+  return rounded;
+}
+
 }  // namespace view

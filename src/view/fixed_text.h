@@ -10,4 +10,8 @@ namespace view {
 /// Non-finite values print as "inf", "-inf" or "nan".
 std::string fixedText(double value, int decimals);
 
+/// `value` as fixedText prints it, read back: the number a reader sees. Comparisons made on it
+/// never contradict the text, as a contact "at 0.620, under the 0.620 radii sum" would.
+double roundedValue(double value, int decimals);
+
 }  // namespace view

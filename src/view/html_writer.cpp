@@ -10,8 +10,8 @@
 
 #include "view/atom_table_markup.h"
 #include "view/ball_style.h"
-#include "view/bond_check.h"
 #include "view/element.h"
+#include "view/findings.h"
 #include "view/fixed_text.h"
 #include "view/legend_text.h"
 #include "view/markup_text.h"
@@ -40,22 +40,27 @@ std::string formulaMarkup(const std::string& formula) {
   return markup;
 }
 
-std::string legendMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary) {
+std::string legendMarkup(const ViewAtoms& atoms, const Examination& examination) {
   auto entry = [](const std::string& term, const std::string& value, const char* attributes) {
     return "<dt>" + term + "</dt><dd" + attributes + ">" + value + "</dd>\n";
   };
+  const MoleculeSummary& summary = examination.summary;
   std::string legend =
       entry(atomChain(atoms, {0, 1}, kDash), fixedText(summary.distanceAA, 3) + kAngstrom, "") +
       entry(atomChain(atoms, {0, 2}, kDash), fixedText(summary.distanceAB, 3) + kAngstrom, "") +
       entry(atomChain(atoms, {1, 0, 2}, kDash), degreesText(summary.angleAAB), "") +
       entry(atomChain(atoms, {2, 0, 3}, kDash), degreesText(summary.angleBAB), "") +
       entry(atomChain(atoms, {2, 0, 1, 5}, kDash), degreesText(summary.dihedralBAAB), "");
+  const Wording wording{kDash, kNotBonded, kAngstrom, "\xC2\xB0"};
   const auto [i, j] = summary.closestBB;
+  const Finding* closest = closestFinding(examination.findings);
   legend += entry("closest " + atomChain(atoms, {i, j}, kNotBonded),
-                  closestText(atoms, summary, kAngstrom),
-                  summary.tooCloseBB ? " class=\"close\" id=\"closest\"" : " id=\"closest\"");
-  for (const BondWarning& warning : implausibleBonds(atoms))
-    legend += entry("warning", warningText(warning, kDash, kAngstrom), " class=\"close\"");
+                  closest ? findingText(*closest, wording)
+                          : fixedText(summary.distanceBB, 3) + kAngstrom,
+                  closest ? " class=\"close\" id=\"closest\"" : " id=\"closest\"");
+  for (const Finding& finding : examination.findings)
+    if (&finding != closest)
+      legend += entry("warning", findingText(finding, wording), " class=\"close\"");
   return legend;
 }
 
@@ -105,24 +110,30 @@ std::string moleculeData(const ViewAtoms& atoms, const MoleculeSummary& summary,
   first = true;
   field("stickRadius", fixedText(kStickRadius, 4), false);
   field("view", list({fixedText(view.x, 6), fixedText(view.y, 6), fixedText(view.z, 6)}), false);
-  // Every pair of B atoms to join with a warning line: those that come too close.
-  std::string contacts = "[";
-  for (const Contact& contact : summary.contacts)
-    contacts.append(contacts.size() > 1 ? ", " : "")
-        .append(list({std::to_string(contact.pair[0]), std::to_string(contact.pair[1])}));
+  // Every pair of B atoms to join with a warning line: those that come too close; and those
+  // among them that coincide, which a line cannot show and a ring does.
+  std::string contacts = "[", coinciding = "[";
+  for (const Contact& contact : summary.contacts) {
+    std::string pair =
+        list({std::to_string(contact.pair[0]), std::to_string(contact.pair[1])});
+    contacts.append(contacts.size() > 1 ? ", " : "").append(pair);
+    if (coincide(contact)) coinciding.append(coinciding.size() > 1 ? ", " : "").append(pair);
+  }
   field("contacts", contacts.append("]"), false);
+  field("coinciding", coinciding.append("]"), false);
   data.append("}\n");
   return data;
 }
 
 }  // namespace
 
-std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view) {
+std::string htmlText(const ViewAtoms& atoms, const Examination& examination,
+                     std::string_view sourceName, Vector3 view) {
   // Only the direction counts; scaled so that the largest part is 1, it prints the same
   // with six decimals whatever length it was given with.
   double largest = std::max({std::abs(view.x), std::abs(view.y), std::abs(view.z)});
   if (largest > 0) view = {view.x / largest, view.y / largest, view.z / largest};
-  MoleculeSummary summary = summarize(atoms);
+  const MoleculeSummary& summary = examination.summary;
   std::string source = xmlText(sourceName);
   struct Field {
     std::string_view name;
@@ -136,7 +147,7 @@ std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector
       {"gradients", ballGradients(atoms)},
       {"formula", formulaMarkup(summary.formula)},
       {"source", source},
-      {"legend", legendMarkup(atoms, summary)},
+      {"legend", legendMarkup(atoms, examination)},
       {"atoms", atomTableRows(atoms)},
       {"molecule", moleculeData(atoms, summary, view)},
       {"script", std::string(page::kScript)},

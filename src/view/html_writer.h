@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "view/atom_table.h"
+#include "view/findings.h"
 #include "view/molecule_summary.h"
 
 namespace view {
@@ -14,10 +15,12 @@ namespace view {
 /// direction `view`, turns them under the pointer and the arrow keys, names an atom and its
 /// coordinates under the pointer, and gives the legend of the SVG picture: lengths, angles,
 /// the closest B atoms (every pair closer than their covalent radii allow is counted there
-/// and listed in the data as "contacts") and a warning for each implausible bond length. The
+/// and listed in the data as "contacts", those that coincide also as "coinciding") and a
+/// warning for each other finding of `examination`. The
 /// table of the eight atoms follows; the script measures, turns to the standard views and
 /// saves the view. Its policy lets nothing run but its own style and script, named by the
 /// digests computed when the program was built. `sourceName` is shown as it is given.
-std::string htmlText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view);
+std::string htmlText(const ViewAtoms& atoms, const Examination& examination,
+                     std::string_view sourceName, Vector3 view);
 
 }  // namespace view

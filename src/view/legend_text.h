@@ -11,12 +11,6 @@
 
 namespace view {
 
-/// The B atoms that come too close, or the closest pair when none does: "1.780 Å", or
-/// "6 Np···Np contacts at 3.744 Å, under the 3.800 Å radii sum". The distance and the sum
-/// are rounded alike, to three decimals. `angstrom` follows each length, with its space.
-std::string closestText(const ViewAtoms& atoms, const MoleculeSummary& summary,
-                        std::string_view angstrom);
-
 /// "C–C–H", "H–C–H", "H–C–C–H": the symbols of atoms given by index, joined by the dash.
 std::string atomChain(const ViewAtoms& atoms, std::initializer_list<std::size_t> indices,
                       std::string_view dash);

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "view/atom_table.h"
-#include "view/bond_check.h"
+#include "view/findings.h"
 #include "view/command_line.h"
 #include "view/html_writer.h"
 #include "view/message_text.h"
@@ -51,7 +51,7 @@ int fail(int status, const std::string& message) {
 }
 
 std::string quoted(std::string_view path) {
-  std::string text = view::messageText(path);
+  std::string text = view::pathText(path, platform::backslashSeparatesFolders());
   text.insert(text.begin(), '"');
   return text += '"';
 }
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   if (!arguments)
     return fail(kExitBadInput, "an argument is not valid Unicode\nTry \"morva-view --help\".");
   std::vector<std::string_view> args(arguments->begin(), arguments->end());
-  view::CommandLineResult command = view::parseCommandLine(args);
+  view::CommandLineResult command =
+      view::parseCommandLine(args, platform::backslashSeparatesFolders());
   if (!command.error.empty())
     return fail(kExitBadInput, command.error + "\nTry \"morva-view --help\".");
   const view::ViewOptions& options = command.options;
@@ -134,24 +135,29 @@ int main(int argc, char** argv) {
   if (!readInput(options.input, text, error)) return fail(kExitBadInput, error);
   view::AtomTableResult table = view::readAtomTable(text);
   if (!table.error.empty())
-    return fail(kExitBadInput, view::messageText(options.input) + ": " + table.error);
+    return fail(kExitBadInput,
+                view::pathText(options.input, platform::backslashSeparatesFolders()) + ": " +
+                    table.error);
 
   bool fromStandardInput = options.input == view::kStandardStream;
   std::string source = fromStandardInput ? "standard input" : options.input;
   // The picture and the page travel; they name the file without the folders it was in.
   std::string shownName(fromStandardInput ? source : view::baseName(options.input));
+  // Checked once; standard error, both legends and the exit status tell the same findings.
+  view::Examination examination = view::examine(table.atoms);
   std::vector<std::pair<std::string, std::string>> outputs;
   if (options.xyzPath) outputs.emplace_back(*options.xyzPath, view::xyzText(table.atoms, source));
   if (options.svgPath)
-    outputs.emplace_back(*options.svgPath, view::svgText(table.atoms, shownName, options.view));
+    outputs.emplace_back(*options.svgPath,
+                         view::svgText(table.atoms, examination, shownName, options.view));
   if (options.htmlPath)
-    outputs.emplace_back(*options.htmlPath, view::htmlText(table.atoms, shownName, options.view));
+    outputs.emplace_back(*options.htmlPath,
+                         view::htmlText(table.atoms, examination, shownName, options.view));
   if (outputs.empty()) outputs.emplace_back("-", view::xyzText(table.atoms, source));
 
-  std::vector<view::BondWarning> warnings = view::implausibleBonds(table.atoms);
-  for (const view::BondWarning& warning : warnings)
-    say("warning: " + view::warningText(warning, "-", " angstrom"));
-  int status = options.strict && !warnings.empty() ? kExitImplausible : kExitDone;
+  for (const view::Finding& finding : examination.findings)
+    say("warning: " + view::findingText(finding, view::kTerminalWording));
+  int status = options.strict && !examination.findings.empty() ? kExitImplausible : kExitDone;
   // A file that could not be written is the worse news; its status wins.
   for (const auto& [path, content] : outputs)
     if (std::string problem = writeOutput(path, content); !problem.empty())

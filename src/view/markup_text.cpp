@@ -23,6 +23,13 @@ std::size_t utf8Length(std::string_view text) {
   return length;
 }
 
+bool startsWithBidiControl(std::string_view text) {
+  if (text.size() < 3 || text[0] != '\xE2') return false;
+  auto last = static_cast<unsigned char>(text[2]);
+  return (text[1] == '\x80' && last >= 0xAA && last <= 0xAE) ||
+         (text[1] == '\x81' && last >= 0xA6 && last <= 0xA9);
+}
+
 std::string xmlText(std::string_view raw) {
   std::string text;
   for (std::size_t i = 0; i < raw.size();) {
@@ -31,6 +38,11 @@ std::string xmlText(std::string_view raw) {
     if (length == 0 || byte < 0x20 || byte == 0x7F) {
       text += '?';
       ++i;
+      continue;
+    }
+    if (startsWithBidiControl(raw.substr(i))) {
+      text += '?';
+      i += length;
       continue;
     }
     switch (byte) {

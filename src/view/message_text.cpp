@@ -5,22 +5,35 @@
 
 namespace view {
 
-std::string messageText(std::string_view raw) {
+namespace {
+
+std::string escaped(std::string_view raw, bool doubleBackslash) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
+  std::size_t bidiBytes = 0;  // of a bidirectional control still to escape
   for (std::size_t i = 0; i < raw.size();) {
     std::size_t length = utf8Length(raw.substr(i));
     auto byte = static_cast<unsigned char>(raw[i]);
-    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+    if (bidiBytes == 0 && length != 0 && startsWithBidiControl(raw.substr(i))) bidiBytes = 3;
+    if (bidiBytes > 0 || length == 0 || byte < 0x20 || byte == 0x7F) {
       text.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+      if (bidiBytes > 0) --bidiBytes;
       ++i;
       continue;
     }
-    if (byte == '\\') text += '\\';
+    if (byte == '\\' && doubleBackslash) text += '\\';
     text.append(raw.substr(i, length));
     i += length;
   }
   return text;
+}
+
+}  // namespace
+
+std::string messageText(std::string_view raw) { return escaped(raw, true); }
+
+std::string pathText(std::string_view path, bool backslashSeparates) {
+  return escaped(path, !backslashSeparates);
 }
 
 std::string_view baseName(std::string_view path) {

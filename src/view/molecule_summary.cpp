@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "view/element.h"
+#include "view/fixed_text.h"
 
 namespace view {
 
@@ -79,7 +80,9 @@ MoleculeSummary summarize(const ViewAtoms& atoms) {
       double d = length(position(atoms[j]) - position(atoms[i]));
       double radiiSum = element(atoms[i].atomicNumber).covalentRadius +
                         element(atoms[j].atomicNumber).covalentRadius;
-      if (d < radiiSum) summary.contacts.push_back({{i, j}, d, radiiSum});
+      // Decided on the lengths as printed: a distance and a sum that read alike are no overlap.
+      if (roundedValue(d, 3) < roundedValue(radiiSum, 3))
+        summary.contacts.push_back({{i, j}, d, radiiSum});
       if (d < summary.distanceBB) {
         summary.distanceBB = d;
         summary.closestBB = {i, j};

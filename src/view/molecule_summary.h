@@ -38,7 +38,8 @@ struct Bond {
 inline constexpr std::array<Bond, 7> kBonds{
     {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}, {1, 7}}};
 
-/// Two B atoms closer than the sum of their covalent radii: they would overlap.
+/// Two B atoms closer than the sum of their covalent radii, both rounded to three decimals as
+/// printed: they would overlap.
 struct Contact {
   std::array<std::size_t, 2> pair;  ///< indices into ViewAtoms, the lower first
   double distance;                  ///< angstrom

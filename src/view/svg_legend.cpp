@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "view/bond_check.h"
 #include "view/fixed_text.h"
 #include "view/legend_text.h"
 #include "view/markup_text.h"
@@ -49,16 +48,19 @@ std::string textMarkup(double x, double y, std::string_view attributes,
 
 }  // namespace
 
-std::vector<LegendRow> legendNotes(const ViewAtoms& atoms, const MoleculeSummary& summary) {
+std::vector<LegendRow> legendNotes(const ViewAtoms& atoms, const Examination& examination) {
   std::vector<LegendRow> notes;
+  const MoleculeSummary& summary = examination.summary;
   const auto [i, j] = summary.closestBB;
-  std::string closest = closestText(atoms, summary, kAngstrom);
-  if (summary.tooCloseBB)
-    addSentence(notes, closest, true);
+  const Wording wording{kDash, kNotBonded, kAngstrom, "\xC2\xB0"};
+  const Finding* closest = closestFinding(examination.findings);
+  if (closest)
+    addSentence(notes, findingText(*closest, wording), true);
   else
-    notes.push_back({"closest " + atomChain(atoms, {i, j}, kNotBonded) + "  " + closest});
-  for (const BondWarning& warning : implausibleBonds(atoms))
-    addSentence(notes, "warning: " + warningText(warning, kDash, kAngstrom), true);
+    notes.push_back({"closest " + atomChain(atoms, {i, j}, kNotBonded) + "  " +
+                     fixedText(summary.distanceBB, 3).append(kAngstrom)});
+  for (const Finding& finding : examination.findings)
+    if (&finding != closest) addSentence(notes, "warning: " + findingText(finding, wording), true);
   return notes;
 }
 

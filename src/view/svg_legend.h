@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/atom_table.h"
+#include "view/findings.h"
 #include "view/molecule_summary.h"
 
 namespace view {
@@ -18,10 +19,10 @@ struct LegendRow {
   bool indented = false;  ///< the rest of a sentence
 };
 
-/// The closest B atoms and a warning for each kind of implausible bond, red when something is
-/// wrong. A sentence too long for one row (a warning, a count of contacts: about 85
+/// The closest B atoms and a warning for each finding, red when something is wrong: B atoms too
+/// close take the place of the closest pair. A sentence too long for one row (a warning, a count of contacts: about 85
 /// characters, twice what a row holds) is broken after its first comma, the rest indented.
-std::vector<LegendRow> legendNotes(const ViewAtoms& atoms, const MoleculeSummary& summary);
+std::vector<LegendRow> legendNotes(const ViewAtoms& atoms, const Examination& examination);
 
 /// The whole picture's height: the molecule's part and the legend with `noteRows` notes.
 int pictureHeight(std::size_t noteRows);

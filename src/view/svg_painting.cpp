@@ -7,6 +7,7 @@
 
 #include "view/ball_style.h"
 #include "view/element.h"
+#include "view/findings.h"
 #include "view/fixed_text.h"
 
 namespace view {
@@ -48,10 +49,18 @@ std::string contactMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary
   if (summary.contacts.empty()) return "";
   std::string markup = "<g stroke=\"#d01010\" stroke-width=\"2\" stroke-dasharray=\"6 4\">\n";
   for (const Contact& contact : summary.contacts) {
-    PagePoint from = toPage(projection, position(atoms[contact.pair[0]]));
-    PagePoint to = toPage(projection, position(atoms[contact.pair[1]]));
+    const auto [i, j] = contact.pair;
+    PagePoint from = toPage(projection, position(atoms[i]));
+    PagePoint to = toPage(projection, position(atoms[j]));
     markup += "<line x1=\"" + number(from.x) + "\" y1=\"" + number(from.y) + "\" x2=\"" +
               number(to.x) + "\" y2=\"" + number(to.y) + "\"/>\n";
+    // A line between atoms on one point has no length to see; a ring round them has.
+    if (coincide(contact)) {
+      double r = std::max(ballRadius(atoms[i].atomicNumber), ballRadius(atoms[j].atomicNumber));
+      markup += "<circle class=\"coinciding\" cx=\"" + number((from.x + to.x) / 2) + "\" cy=\"" +
+                number((from.y + to.y) / 2) + "\" r=\"" + number(r * projection.scale + 6) +
+                "\" fill=\"none\"/>\n";
+    }
   }
   return markup + "</g>\n";
 }

@@ -9,7 +9,8 @@
 
 namespace view {
 
-/// The balls and sticks back to front, then a dashed red line over every contact of `summary`.
+/// The balls and sticks back to front, then a dashed red line over every contact of `summary`
+/// and a dashed red ring round every pair that coincides.
 std::string moleculeMarkup(const ViewAtoms& atoms, const MoleculeSummary& summary,
                            const PictureProjection& projection);
 

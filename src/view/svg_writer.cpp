@@ -11,9 +11,10 @@
 
 namespace view {
 
-std::string svgText(const ViewAtoms& atoms, std::string_view sourceName, Vector3 view) {
-  MoleculeSummary summary = summarize(atoms);
-  std::vector<LegendRow> notes = legendNotes(atoms, summary);
+std::string svgText(const ViewAtoms& atoms, const Examination& examination,
+                    std::string_view sourceName, Vector3 view) {
+  const MoleculeSummary& summary = examination.summary;
+  std::vector<LegendRow> notes = legendNotes(atoms, examination);
   int height = pictureHeight(notes.size());
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   std::string size = std::to_string(kSvgWidth) + "\" height=\"" + std::to_string(height);

@@ -3,6 +3,8 @@
 
 #include "view/element.h"
 #include "view/fixed_text.h"
+#include "view/markup_text.h"
+#include "view/message_text.h"
 #include "view/molecule_summary.h"
 
 namespace view {
@@ -16,9 +18,21 @@ std::string rightAligned(std::string text, std::size_t width) {
 }  // namespace
 
 std::string printableName(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::string text;
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t length = utf8Length(name.substr(i));
+    auto byte = static_cast<unsigned char>(name[i]);
+    if (length == 0) {
+      text += messageText(name.substr(i, 1));
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F || startsWithBidiControl(name.substr(i))) {
+      text += '?';
+      i += length;
+    } else {
+      text.append(name.substr(i, length));
+      i += length;
+    }
+  }
   return text;
 }
 

@@ -90,7 +90,7 @@ TEST(AtomTableRows, SignOfZeroAndLargeValues) {
 TEST(PagePolicy, NamesItsOwnStyleAndScriptAndNothingInline) {
   view::AtomTableResult read = view::readAtomTable(fixture("ethane.f01"));
   ASSERT_EQ(read.error, "");
-  std::string html = view::htmlText(read.atoms, "f01", {1, 0, 0});
+  std::string html = view::htmlText(read.atoms, view::examine(read.atoms), "f01", {1, 0, 0});
   std::smatch policy;
   ASSERT_TRUE(std::regex_search(
       html, policy, std::regex("http-equiv=\"Content-Security-Policy\" content=\"([^\"]*)\"")));

@@ -204,13 +204,14 @@ TEST_F(ViewProgram, TakesAByteOrderMarkAndShowsTheBaseNameOnly) {
   }
 }
 
-// The slips a chemist makes typing the distances are named on standard error, one line per
-// kind of bond, and in both legends; the files are written all the same. --strict makes the
-// run end with status 3 for a script to stop on.
-TEST_F(ViewProgram, ImplausibleBondsWarnAndStrictEndsWithThree) {
+// The slips a chemist makes typing the distances, and atoms that collide, are named on standard
+// error, one line per kind of problem, and in both legends; the files are written all the same.
+// --strict makes the run end with status 3 for a script to stop on.
+TEST_F(ViewProgram, FindingsWarnAndStrictEndsWithThree) {
   struct Case {
     const char* fixture;
     std::string warnings;
+    bool closestRow = false;  ///< the first line is the legends' closest B atoms, not a warning
   };
   const std::string w = "morva-view: warning: ";
   const Case cases[] = {
@@ -228,6 +229,23 @@ TEST_F(ViewProgram, ImplausibleBondsWarnAndStrictEndsWithThree) {
       {"ethane-times-ten.f01",
        w + "C-C bond is 15.400 angstrom, far longer than the 1.520 angstrom its covalent radii "
            "give\n"},
+      // morvas with an A-A-B angle of 179.9 degrees: the H atoms of each carbon on one point.
+      {"ethane-coinciding.f01",
+       w + "6 H...H pairs coincide, 0.003 angstrom apart\n" + w +
+           "6 H-C-H angles are 0.17 degrees, under the 60 degrees below which the H atoms crowd "
+           "together\n",
+       true},
+      {"ethane-crowded.f01",
+       w + "6 H-C-H angles are 34.46 degrees, under the 60 degrees below which the H atoms crowd "
+           "together\n"},
+      {"ethane-negative-ch.f01",
+       w + "6 H atoms are on the wrong side of their C atom, the C-C-H angle is 70.53 degrees, "
+           "not over 90 degrees\n"},
+      {"u2np6-crowded.f01",
+       w + "6 Np...Np contacts at 3.777 angstrom, under the 3.800 angstrom radii sum\n" + w +
+           "6 Np-U-Np angles are 57.93 degrees, under the 60 degrees below which the Np atoms "
+           "crowd together\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -239,7 +257,8 @@ TEST_F(ViewProgram, ImplausibleBondsWarnAndStrictEndsWithThree) {
       EXPECT_EQ(run.status, strict && !c.warnings.empty() ? 3 : 0);
       EXPECT_EQ(run.err, c.warnings);
       EXPECT_EQ(run.out, "");
-      std::size_t lines = std::count(c.warnings.begin(), c.warnings.end(), '\n');
+      std::size_t lines = std::count(c.warnings.begin(), c.warnings.end(), '\n') -
+                          (c.closestRow ? 1 : 0);
       EXPECT_EQ(occurrences(readFile(dir_ / "e.svg"), ">warning: "), lines);
       EXPECT_EQ(occurrences(readFile(dir_ / "e.html"), "<dt>warning</dt>"), lines);
     }

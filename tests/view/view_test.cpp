@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/geometry.h"
 #include "view/atom_table.h"
 #include "view/bond_check.h"
 #include "view/command_line.h"
 #include "view/element.h"
+#include "view/findings.h"
 #include "view/fixed_text.h"
 #include "view/html_writer.h"
 #include "view/message_text.h"
@@ -29,6 +31,14 @@ std::string fixture(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+/// The picture and the page with the atoms' own examination, as morva-view makes them.
+std::string svgOf(const view::ViewAtoms& atoms, std::string_view name, view::Vector3 direction) {
+  return view::svgText(atoms, view::examine(atoms), name, direction);
+}
+std::string htmlOf(const view::ViewAtoms& atoms, std::string_view name, view::Vector3 direction) {
+  return view::htmlText(atoms, view::examine(atoms), name, direction);
 }
 
 /// The ethane table with record `record` (1-based) replaced by `replacement`.
@@ -190,8 +200,8 @@ TEST(MoleculeSummary, HillOrderAndDegenerateGeometry) {
   view::MoleculeSummary summary = view::summarize(atoms);
   EXPECT_EQ(summary.distanceAA, 0.0);
   EXPECT_TRUE(std::isnan(summary.angleAAB));
-  EXPECT_NE(view::svgText(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
-  EXPECT_NE(view::htmlText(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
+  EXPECT_NE(svgOf(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
+  EXPECT_NE(htmlOf(atoms, "f01", view::kDefaultView).find("undefined"), std::string::npos);
 }
 
 TEST(Element, TableIsCompleteAndOrdered) {
@@ -225,10 +235,10 @@ TEST(FixedText, RoundsWithoutASignForZero) {
 TEST(Golden, EthaneXyzSvgAndHtml) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
   EXPECT_EQ(view::xyzText(atoms, "ethane.f01"), fixture("ethane.xyz"));
-  EXPECT_EQ(view::svgText(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.svg"));
+  EXPECT_EQ(svgOf(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.svg"));
   // After a change to src/view/page, renew the golden page with
   //   cd tests/view/fixtures && ../../../build/default/morva-view ethane.f01 --html ethane.html
-  EXPECT_EQ(view::htmlText(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.html"));
+  EXPECT_EQ(htmlOf(atoms, "ethane.f01", view::kDefaultView), fixture("ethane.html"));
 }
 
 /// How often `part` occurs in `text`.
@@ -240,7 +250,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 TEST(Html, IsOneSelfContainedPageWithEveryFieldFilled) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
-  std::string html = view::htmlText(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
+  std::string html = htmlOf(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_EQ(html.find("{{"), std::string::npos);
   // Two script elements (the data and the code), one style; nothing ends them early.
@@ -258,45 +268,52 @@ TEST(Html, IsOneSelfContainedPageWithEveryFieldFilled) {
   EXPECT_EQ(count(html, "a&lt;b&gt;&amp;&quot;c&apos;??.f01"), 3u);
   EXPECT_EQ(html.find("a<b>"), std::string::npos);
   // Any length of view vector gives the same page.
-  EXPECT_EQ(view::htmlText(atoms, "f01", {5, 3.6, 8.5}),
-            view::htmlText(atoms, "f01", view::kDefaultView));
+  EXPECT_EQ(htmlOf(atoms, "f01", {5, 3.6, 8.5}),
+            htmlOf(atoms, "f01", view::kDefaultView));
 }
 
 TEST(Html, MarksBAtomsCloserThanTheirCovalentRadii) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
-  std::string plain = view::htmlText(atoms, "f01", view::kDefaultView);
+  std::string plain = htmlOf(atoms, "f01", view::kDefaultView);
   EXPECT_NE(
       plain.find(
           "<dt>closest H\xC2\xB7\xC2\xB7\xC2\xB7H</dt><dd id=\"closest\">1.780&#160;\xC3\x85</dd>"),
       std::string::npos);
-  EXPECT_NE(plain.find("\"contacts\": []}"), std::string::npos);
+  EXPECT_NE(plain.find("\"contacts\": [], \"coinciding\": []}"), std::string::npos);
   // Hydrogen 6 moved to 0.5 angstrom from hydrogen 8: closer than 2 x 0.31.
   atoms[5] = {1, 2, 0.51383, -0.38999, -1.13331};
   view::MoleculeSummary summary = view::summarize(atoms);
   EXPECT_TRUE(summary.tooCloseBB);
   EXPECT_EQ(summary.closestBB, (std::array<std::size_t, 2>{5, 7}));
-  std::string close = view::htmlText(atoms, "f01", view::kDefaultView);
+  std::string close = htmlOf(atoms, "f01", view::kDefaultView);
   // The distance and the sum it is compared with, rounded alike.
   EXPECT_NE(close.find("<dd class=\"close\" id=\"closest\">1 H\xC2\xB7\xC2\xB7\xC2\xB7H contact at "
                        "0.500&#160;\xC3\x85, under the 0.620&#160;\xC3\x85 radii sum</dd>"),
             std::string::npos);
-  EXPECT_NE(close.find("\"contacts\": [[5, 7]]}"), std::string::npos);
-  // Exactly the sum is no overlap.
-  atoms[5].y = -0.88999 + 0.62;
-  EXPECT_FALSE(view::summarize(atoms).tooCloseBB);
-  EXPECT_TRUE(view::summarize(atoms).contacts.empty());
+  EXPECT_NE(close.find("\"contacts\": [[5, 7]], \"coinciding\": []}"), std::string::npos);
+  // Exactly the sum is no overlap, nor is a distance that reads as the sum: the legend never
+  // says "at 0.620, under the 0.620 radii sum". One that reads less is.
+  for (auto [gap, contact] : {std::pair{0.62, false}, std::pair{0.6196, false},
+                              std::pair{0.6194, true}}) {
+    atoms[5].y = -0.88999 + gap;
+    EXPECT_EQ(view::summarize(atoms).tooCloseBB, contact) << gap;
+    EXPECT_EQ(view::summarize(atoms).contacts.size(), contact ? 1u : 0u) << gap;
+  }
+  EXPECT_NE(htmlOf(atoms, "f01", view::kDefaultView).find("contact at 0.619&#160;\xC3\x85, under"),
+            std::string::npos);
 }
 
 // A symmetric molecule has its close pairs in sets: each one is marked and counted.
 TEST(Legends, CountAndMarkEveryCloseBPair) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("u2np6-crowded.f01")).atoms;
   const std::string contacts = "6 Np\xC2\xB7\xC2\xB7\xC2\xB7Np contacts at 3.777";
-  std::string html = view::htmlText(atoms, "f01", view::kDefaultView);
+  std::string html = htmlOf(atoms, "f01", view::kDefaultView);
   EXPECT_NE(html.find(contacts + "&#160;\xC3\x85, under the 3.800&#160;\xC3\x85 radii sum</dd>"),
             std::string::npos);
-  EXPECT_NE(html.find("\"contacts\": [[2, 3], [2, 4], [3, 4], [5, 6], [5, 7], [6, 7]]}"),
+  EXPECT_NE(html.find("\"contacts\": [[2, 3], [2, 4], [3, 4], [5, 6], [5, 7], [6, 7]], "
+                      "\"coinciding\": []}"),
             std::string::npos);
-  std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
+  std::string svg = svgOf(atoms, "f01", view::kDefaultView);
   // The sentence is broken after its comma to fit the picture's width.
   EXPECT_NE(
       svg.find(contacts + " \xC3\x85,</text>\n<text x=\"40.00\" y=\"538.00\" font-size=\"13\" "
@@ -311,64 +328,187 @@ TEST(Legends, CountAndMarkEveryCloseBPair) {
   EXPECT_GT(group, svg.rfind("<circle"));
   // Pairs that differ are counted from the closest one.
   atoms[7].x *= 0.99;
-  EXPECT_NE(view::htmlText(atoms, "f01", view::kDefaultView)
+  EXPECT_NE(htmlOf(atoms, "f01", view::kDefaultView)
                 .find("6 Np\xC2\xB7\xC2\xB7\xC2\xB7Np contacts, the closest at "),
             std::string::npos);
   EXPECT_EQ(
-      view::svgText(view::readAtomTable(fixture("ethane.f01")).atoms, "f01", view::kDefaultView)
+      svgOf(view::readAtomTable(fixture("ethane.f01")).atoms, "f01", view::kDefaultView)
           .find("stroke-dasharray"),
       std::string::npos);
 }
 
-// The slips a chemist makes when typing the distances, and molecules that are right.
-TEST(BondCheck, FlagsTypingSlipsAndPassesRealMolecules) {
+/// The table the programs write for these five answers, coordinates rounded as "f01" has them.
+view::ViewAtoms molecule(int a, int b, double distanceAA, double distanceAB, double angle) {
+  geometry::Geometry made = geometry::computeGeometry({a, b, distanceAA, distanceAB, angle});
+  view::ViewAtoms atoms{};
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const geometry::AtomRow& row = made.angstromTable[i];
+    atoms[i] = {row.atomicNumber, row.neq, view::roundedValue(row.x, 5),
+                view::roundedValue(row.y, 5), view::roundedValue(row.z, 5)};
+  }
+  return atoms;
+}
+
+/// The findings as standard error prints them, one a line.
+std::string printed(const view::ViewAtoms& atoms) {
+  std::string text;
+  for (const view::Finding& finding : view::examine(atoms).findings)
+    text += view::findingText(finding, view::kTerminalWording) + "\n";
+  return text;
+}
+
+// Real molecules typed with their literature lengths and angles pass, metal-metal multiple
+// bonds among them; the slips a chemist makes when typing the distances, and geometries that
+// collide, are named.
+TEST(Findings, PassRealMoleculesAndNameTypingSlips) {
   struct Case {
-    const char* fixture;
-    std::string warnings;  ///< as printed on standard error, one a line
+    const char* what;
+    view::ViewAtoms atoms;
+    std::string lines;  ///< as printed on standard error
   };
+  const std::string shortCC = "C-C bond is 1.000 angstrom, far shorter than the 1.520 angstrom "
+                              "its covalent radii give\n";
   const Case cases[] = {
-      {"ethane.f01", ""},
-      {"disilicon-hexachloride.f01", ""},
-      {"u2np6-crowded.f01", ""},
-      // "1,54" typed for the C-C distance: the comma ends the number at 1.
-      {"ethane-decimal-comma.f01",
-       "C-C bond is 1.000 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"},
-      {"ethane-swapped.f01",
-       "C-C bond is 1.090 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"
-       "6 C-H bonds are 1.540 angstrom, far longer than the 1.070 angstrom their covalent radii "
+      {"C2H6", molecule(6, 1, 1.535, 1.094, 111.2), ""},
+      {"Si2Cl6", molecule(14, 17, 2.32, 2.01, 109.7), ""},
+      // Mo-Mo and W-W triple bonds at 0.72 and 0.71 of their radii sums, Re-Re quadruple 0.74.
+      {"Mo2(NMe2)6 as Mo2N6", molecule(42, 7, 2.214, 1.98, 103.7), ""},
+      {"W2(NMe2)6 as W2N6", molecule(74, 7, 2.294, 1.97, 103.5), ""},
+      {"[Re2Cl8]2- as Re2Cl6", molecule(75, 17, 2.241, 2.29, 104), ""},
+      {"U2Np6 far apart", molecule(92, 93, 3.9, 3.9, 120), ""},
+      {"1,54 read as 1", molecule(6, 1, 1.0, 1.094, 111.2), shortCC},
+      {"lengths swapped", molecule(6, 1, 1.094, 1.535, 111.2),
+       "C-C bond is 1.094 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"
+       "6 C-H bonds are 1.535 angstrom, far longer than the 1.070 angstrom their covalent radii "
        "give\n"},
-      {"ethane-times-ten.f01",
+      {"15.4", molecule(6, 1, 15.4, 1.094, 111.2),
        "C-C bond is 15.400 angstrom, far longer than the 1.520 angstrom its covalent radii give\n"},
+      {"0.154", molecule(6, 1, 0.154, 1.094, 111.2),
+       "C-C bond is 0.154 angstrom, far shorter than the 1.520 angstrom its covalent radii give\n"},
+      {"both in bohr", molecule(6, 1, 1.535 / 0.529177, 1.094 / 0.529177, 111.2),
+       "C-C bond is 2.901 angstrom, far longer than the 1.520 angstrom its covalent radii give\n"
+       "6 C-H bonds are 2.067 angstrom, far longer than the 1.070 angstrom their covalent radii "
+       "give\n"},
+      {"Mo2N6 in bohr", molecule(42, 7, 2.214 / 0.529177, 1.98 / 0.529177, 103.7),
+       "Mo-Mo bond is 4.184 angstrom, far longer than the 3.080 angstrom its covalent radii "
+       "give\n"
+       "6 Mo-N bonds are 3.742 angstrom, far longer than the 2.250 angstrom their covalent radii "
+       "give\n"},
+      // A minus sign typed on either distance turns the B atoms through their A atom.
+      {"A-B typed negative", molecule(6, 1, 1.54, -1.09, 109.47),
+       "6 H atoms are on the wrong side of their C atom, the C-C-H angle is 70.53 degrees, not "
+       "over 90 degrees\n"},
+      {"A-A typed negative", molecule(6, 1, -1.54, 1.09, 109.47),
+       "6 H atoms are on the wrong side of their C atom, the C-C-H angle is 70.53 degrees, not "
+       "over 90 degrees\n"},
+      // At 160 degrees the H atoms of one carbon stand 0.65 apart, just beyond their radii sum.
+      {"ethane at 160 degrees", molecule(6, 1, 1.54, 1.09, 160),
+       "6 H-C-H angles are 34.46 degrees, under the 60 degrees below which the H atoms crowd "
+       "together\n"},
+      {"disilane at 160 degrees", molecule(14, 1, 2.33, 1.48, 160),
+       "6 H-Si-H angles are 34.46 degrees, under the 60 degrees below which the H atoms crowd "
+       "together\n"},
+      {"ethane at 179.9 degrees", molecule(6, 1, 1.54, 1.09, 179.9),
+       "6 H...H pairs coincide, 0.003 angstrom apart\n"
+       "6 H-C-H angles are 0.17 degrees, under the 60 degrees below which the H atoms crowd "
+       "together\n"},
   };
+  for (const Case& c : cases) EXPECT_EQ(printed(c.atoms), c.lines) << c.what;
+  // The fixtures of the other tests say the same.
+  EXPECT_EQ(printed(view::readAtomTable(fixture("ethane-decimal-comma.f01")).atoms), shortCC);
+  EXPECT_EQ(printed(view::readAtomTable(fixture("disilicon-hexachloride.f01")).atoms), "");
+}
+
+TEST(Findings, BandEdgesByKindOfBond) {
+  struct Case {
+    int element;
+    double distance;
+    bool flagged;
+  };
+  // C-C against 1.52 angstrom: 0.75 of it is 1.14, 1.3 of it 1.976. Mo-Mo against 3.08: 0.60
+  // of it is 1.848, and 1.2 angstrom (0.39) is no bond even between metals.
+  const Case cases[] = {{6, 1.13, true},  {6, 1.15, false}, {6, 1.97, false}, {6, 1.99, true},
+                        {42, 1.84, true}, {42, 1.86, false}, {42, 4.00, false}, {42, 4.01, true},
+                        {42, 1.2, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    std::string printed;
-    for (const view::BondWarning& w :
-         view::implausibleBonds(view::readAtomTable(fixture(c.fixture)).atoms))
-      printed += view::warningText(w, "-", " angstrom") + "\n";
-    EXPECT_EQ(printed, c.warnings);
+    view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+    atoms[0].atomicNumber = atoms[1].atomicNumber = c.element;
+    atoms[0].z = c.distance / 2;
+    atoms[1].z = -c.distance / 2;
+    // The A-A bond comes first; the A-H bonds of this table say nothing of the metal band.
+    std::vector<view::BondWarning> bonds = view::implausibleBonds(atoms);
+    bool flagged = !bonds.empty() && bonds.front().to == view::element(c.element).symbol;
+    EXPECT_EQ(flagged, c.flagged) << c.element << " " << c.distance;
   }
-  // The edges of the band: C-C against 1.52 angstrom, 0.75 of it is 1.14 and 1.3 is 1.976.
-  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
-  for (auto [distance, flagged] : {std::pair{1.13, true}, std::pair{1.15, false},
-                                   std::pair{1.97, false}, std::pair{1.99, true}}) {
-    atoms[0].z = distance / 2;
-    atoms[1].z = -distance / 2;
-    EXPECT_EQ(view::implausibleBonds(atoms).size(), flagged ? 1u : 0u) << distance;
-  }
+  // Only two metals of the d block take the metal-metal band: not an actinide, not carbon.
+  EXPECT_EQ(view::bondBand(42, 74).shortest, view::kMetalMetalBand.shortest);
+  EXPECT_EQ(view::bondBand(92, 92).shortest, view::kBondBand.shortest);
+  EXPECT_EQ(view::bondBand(42, 6).shortest, view::kBondBand.shortest);
   // A bond of another length between the same elements is a warning of its own.
-  atoms = view::readAtomTable(fixture("ethane-times-ten.f01")).atoms;
+  view::ViewAtoms atoms = view::readAtomTable(fixture("ethane-times-ten.f01")).atoms;
   atoms[7].z -= 2.0;
-  std::vector<view::BondWarning> warnings = view::implausibleBonds(atoms);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(view::warningText(warnings[1], "-", " A"),
+  std::vector<view::Finding> findings = view::examine(atoms).findings;
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(view::findingText(findings[1], {"-", "...", " A", ""}),
             "C-H bond is 2.577 A, far longer than the 1.070 A its covalent radii give");
+}
+
+// Standard error, the picture and the page tell each finding from one list, in the same words.
+TEST(Legends, TellEveryFindingInTheSameWords) {
+  const view::Wording svgWording{"\xE2\x80\x93", "\xC2\xB7\xC2\xB7\xC2\xB7", " \xC3\x85", "\xC2\xB0"};
+  const view::Wording pageWording{"\xE2\x80\x93", "\xC2\xB7\xC2\xB7\xC2\xB7", "&#160;\xC3\x85",
+                                  "\xC2\xB0"};
+  struct Case {
+    const char* what;
+    view::ViewAtoms atoms;
+    std::size_t findings;
+  };
+  const Case cases[] = {{"coinciding", molecule(6, 1, 1.54, 1.09, 179.9), 2},
+                        {"wrong side", molecule(6, 1, 1.54, -1.09, 109.47), 1},
+                        {"crowded", molecule(6, 1, 1.54, 1.09, 160), 1},
+                        {"swapped", molecule(6, 1, 1.094, 1.535, 111.2), 2},
+                        {"U2Np6", view::readAtomTable(fixture("u2np6-crowded.f01")).atoms, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view::Examination examination = view::examine(c.atoms);
+    ASSERT_EQ(examination.findings.size(), c.findings);
+    std::string svg = view::svgText(c.atoms, examination, "f01", view::kDefaultView);
+    std::string html = view::htmlText(c.atoms, examination, "f01", view::kDefaultView);
+    const view::Finding* closest = view::closestFinding(examination.findings);
+    for (const view::Finding& finding : examination.findings) {
+      std::string text = view::findingText(finding, svgWording);
+      std::size_t comma = text.find(", ");
+      // The picture breaks the sentence after its first comma.
+      std::string row = text.substr(0, comma + 1) + "</text>\n";
+      if (&finding != closest) row.insert(0, ">warning: ");
+      EXPECT_NE(svg.find(row), std::string::npos) << row;
+      // Built by appending: GCC 12 sees a false overlap in "literal" + std::string&&.
+      std::string rest(">");
+      rest.append(text, comma + 2).append("</text>");
+      EXPECT_NE(svg.find(rest), std::string::npos) << text;
+      std::string entry(&finding == closest ? "<dd class=\"close\" id=\"closest\">"
+                                            : "<dt>warning</dt><dd class=\"close\">");
+      entry.append(view::findingText(finding, pageWording)).append("</dd>");
+      EXPECT_NE(html.find(entry), std::string::npos) << entry;
+    }
+  }
+  // Atoms on one point are ringed, since the line between them has no length to see.
+  view::ViewAtoms atoms = molecule(6, 1, 1.54, 1.09, 179.9);
+  std::string svg = svgOf(atoms, "f01", view::kDefaultView);
+  EXPECT_EQ(count(svg, "<circle class=\"coinciding\""), 6u);
+  EXPECT_NE(htmlOf(atoms, "f01", view::kDefaultView)
+                .find("\"coinciding\": [[2, 3], [2, 4], [3, 4], [5, 6], [5, 7], [6, 7]]}"),
+            std::string::npos);
+  EXPECT_EQ(count(svgOf(view::readAtomTable(fixture("u2np6-crowded.f01")).atoms, "f01",
+                        view::kDefaultView),
+                  "coinciding"),
+            0u);
 }
 
 TEST(Legends, ShowTheWarningsAndTheNewAngles) {
   view::ViewAtoms atoms = view::readAtomTable(fixture("ethane-swapped.f01")).atoms;
   const std::string dash = "\xE2\x80\x93";
-  std::string svg = view::svgText(atoms, "f01", view::kDefaultView);
+  std::string svg = svgOf(atoms, "f01", view::kDefaultView);
   // Each warning in red on two rows, broken after its comma, the second indented.
   EXPECT_NE(svg.find("<text x=\"24.00\" y=\"538.00\" font-size=\"13\" fill=\"#d01010\">warning: C" +
                      dash +
@@ -380,7 +520,7 @@ TEST(Legends, ShowTheWarningsAndTheNewAngles) {
             std::string::npos);
   // Two warnings make the picture four rows taller than ethane's 532 pixels.
   EXPECT_NE(svg.find("height=\"612\" viewBox=\"0 0 480 612\""), std::string::npos);
-  std::string html = view::htmlText(atoms, "f01", view::kDefaultView);
+  std::string html = htmlOf(atoms, "f01", view::kDefaultView);
   EXPECT_NE(html.find("<dt>warning</dt><dd class=\"close\">6 C" + dash +
                       "H bonds are 1.540&#160;\xC3\x85, far longer than the 1.070&#160;\xC3\x85 "
                       "their covalent radii give</dd>"),
@@ -431,6 +571,11 @@ TEST(Xyz, AControlCharacterInTheNameNeverSplitsTheCommentLine) {
   EXPECT_EQ(count(xyz, "\n"), 10u);
   EXPECT_EQ(xyz.substr(2, xyz.find('\n', 2) - 2),
             "C2H6 from e?x??.f01; NEQ class per atom: 1 1 2 2 2 2 2 2");
+  // Bytes that are not UTF-8 are written as the messages write them, so the comment is text;
+  // a right-to-left override is a '?' like the control characters.
+  xyz = view::xyzText(atoms, "\xC5\x81\xF3" "d\xE2\x80\xAE" "f10.xyz\\a");
+  EXPECT_EQ(xyz.substr(2, xyz.find('\n', 2) - 2),
+            "C2H6 from \xC5\x81\\xF3" "d?f10.xyz\\a; NEQ class per atom: 1 1 2 2 2 2 2 2");
 }
 
 TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
@@ -438,7 +583,7 @@ TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
   // Seen from +z the A atom at z = +0.77 is nearer and must be painted after the other one;
   // seen from -z the order turns round.
   for (double side : {1.0, -1.0}) {
-    std::string svg = view::svgText(atoms, "f01", {0.3, 0.2, side});
+    std::string svg = svgOf(atoms, "f01", {0.3, 0.2, side});
     std::size_t first = svg.find("ball-C)");
     std::size_t last = svg.rfind("ball-C)");
     ASSERT_NE(first, last);
@@ -452,14 +597,22 @@ TEST(Svg, PaintsBackToFrontAndEscapesTheName) {
     else
       EXPECT_GT(cy(last), cy(first));
   }
-  std::string svg = view::svgText(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
+  std::string svg = svgOf(atoms, "a<b>&\"c'\x01\xff.f01", view::kDefaultView);
   EXPECT_NE(svg.find("a&lt;b&gt;&amp;&quot;c&apos;??.f01"), std::string::npos);
   // The last plane of characters, U+100000 to U+10FFFF, is kept; beyond it nothing is a character.
   svg =
-      view::svgText(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
+      svgOf(atoms, "\xF4\x80\x80\x80\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", view::kDefaultView);
   EXPECT_NE(svg.find("from \xF4\x80\x80\x80\xF4\x8F\xBF\xBF|?\?\?\?</title>"), std::string::npos);
   // Three-byte characters (U+FF21, U+0800, U+FFFD) reach the title whole.
-  svg = view::svgText(atoms, "\xEF\xBC\xA1\xE0\xA0\x80\xEF\xBF\xBD.f01", view::kDefaultView);
+  // A right-to-left override or isolate in the name never reorders the title or the legend.
+  svg = svgOf(atoms, "a\xE2\x80\xAEtxt.\xE2\x81\xA7" "f01", view::kDefaultView);
+  EXPECT_NE(svg.find("<title>C2H6 from a?txt.?f01</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">a?txt.?f01</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("\xE2\x80\xAE"), std::string::npos);
+  std::string html = htmlOf(atoms, "a\xE2\x80\xAEtxt.f01", view::kDefaultView);
+  EXPECT_EQ(count(html, "a?txt.f01"), 3u);
+  EXPECT_EQ(html.find("\xE2\x80\xAE"), std::string::npos);
+  svg = svgOf(atoms, "\xEF\xBC\xA1\xE0\xA0\x80\xEF\xBF\xBD.f01", view::kDefaultView);
   EXPECT_NE(svg.find("<title>C2H6 from \xEF\xBC\xA1\xE0\xA0\x80\xEF\xBF\xBD.f01</title>"),
             std::string::npos);
 }
@@ -481,8 +634,19 @@ TEST(MessageText, EscapesWhatATerminalWouldObey) {
       {"\xC5|\xC0\xAF|\xED\xA0\x80|\xE8\xA1", "\\xC5|\\xC0\\xAF|\\xED\\xA0\\x80|\\xE8\\xA1"},
       // A backslash is doubled, so that a name holding "\x1B" as text reads apart from ESC.
       {"a\\x1B", "a\\\\x1B"},
+      // Bidirectional controls would show the rest of the name in another order: escaped like
+      // control bytes. Their neighbours U+202F and U+2065 are ordinary characters.
+      {"a\xE2\x80\xAEtxt.exe", "a\\xE2\\x80\\xAEtxt.exe"},
+      {"\xE2\x80\xAA|\xE2\x81\xA6|\xE2\x81\xA9|\xE2\x80\xAF|\xE2\x81\xA5",
+       "\\xE2\\x80\\xAA|\\xE2\\x81\\xA6|\\xE2\\x81\\xA9|\xE2\x80\xAF|\xE2\x81\xA5"},
   };
   for (const Case& c : cases) EXPECT_EQ(view::messageText(c.raw), c.shown) << c.shown;
+  // A path on Windows reads as typed, so that a UNC path copied back names the same share;
+  // everything else is escaped as before.
+  EXPECT_EQ(view::pathText("\\\\srv\\share\\o.svg", true), "\\\\srv\\share\\o.svg");
+  EXPECT_EQ(view::pathText("\\\\srv\\share\\o.svg", false),
+            "\\\\\\\\srv\\\\share\\\\o.svg");
+  EXPECT_EQ(view::pathText("C:\\a\x1B\xE2\x80\xAE\xFF", true), "C:\\a\\x1B\\xE2\\x80\\xAE\\xFF");
 }
 
 TEST(MessageText, BaseNameDropsTheFolders) {
@@ -543,6 +707,11 @@ TEST(CommandLine, ReadsOptionsAndRejectsMistakes) {
     std::string error = view::parseCommandLine(c.args).error;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.args.front() << ": " << error;
   }
+  // A second input is a path: on Windows its backslashes read as typed.
+  EXPECT_EQ(view::parseCommandLine({"a", "C:\\b\\f01"}, true).error,
+            "more than one input file: \"C:\\b\\f01\"");
+  EXPECT_EQ(view::parseCommandLine({"a", "C:\\b\\f01"}, false).error,
+            "more than one input file: \"C:\\\\b\\\\f01\"");
 }
 
 }  // namespace

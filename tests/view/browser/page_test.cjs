@@ -246,6 +246,39 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$("#marks .selected"), null);
   });
 
+  await check("the dihedral has the legend's sign: H4–C1–C2–H7 +60°, H4–C1–C2–H6 −60°", async () => {
+    // Seen along C1 to C2, the bond to H7 lies 60 degrees clockwise of the bond to H4. Found
+    // here by another formula: the two bonds projected on the plane across the axis, and the
+    // turn from one to the other about the axis.
+    const turnAbout = (p, q, r, s) => {
+      const axis = sub(r, q), along = axis.map((v) => v / norm(axis));
+      const flat = (v) => sub(v, along.map((a) => a * dotOf(v, along)));
+      const u = flat(sub(p, q)), w = flat(sub(s, r));
+      return toDegrees(Math.atan2(dotOf(along, crossOf(u, w)), dotOf(u, w)));
+    };
+    for (const [fourth, expected] of [[6, 60], [5, -60]]) {
+      const order = [3, 0, 1, fourth];
+      const value = turnAbout(...order.map((index) => coordinates[index]));
+      assert.ok(Math.abs(value - expected) < 0.01, "computed " + value);
+      assert.ok(Math.abs(dihedralOf(...order.map((index) => coordinates[index])) - value) < 1e-9);
+      // Each atom is clicked where it can be: in the first view, or along x, y or z.
+      let measured = null;
+      for (const along of [null, "x", "y", "z"]) {
+        await home();
+        if (along) await tab.click(`[data-along=${along}]`);
+        const points = [];
+        for (const index of order) points.push(await pointOn(index));
+        if (points.some((point) => !point)) continue;
+        for (const point of points) await tab.mouse.click(point.x, point.y);
+        measured = await measureText();
+        break;
+      }
+      assert.ok(measured, "no view shows atoms " + order.map((i) => i + 1).join(", ") + " to click");
+      assert.equal(measured, `${order.map(name).join("–")} ${value.toFixed(2)}° (dihedral)`);
+    }
+    await key("Escape");
+  });
+
   await check("the view buttons look along C–C, x, y and z, and the axes in the corner follow", async () => {
     await home();
     // Projected positions relative to their mean, against the coordinates relative to theirs.
@@ -330,10 +363,18 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.ok(svgText.includes('<radialGradient id="ball-C"') && svgText.includes('<radialGradient id="ball-H"'));
     assert.ok(/<rect id="backdrop" [^>]*fill="rgb\(255, 255, 255\)"/.test(svgText), "a white backdrop");
     assert.ok(!svgText.includes("<script"));
+    // The legend goes with the picture: formula, file name, the lengths and angles, the closest
+    // pair, each under the drawing.
+    const rows = [...svgText.matchAll(/<text x="(\d+)" y="(\d+)"[^>]*>([^<]*)<\/text>/g)]
+      .filter((m) => Number(m[2]) > 480).map((m) => m[3]);
+    assert.deepEqual(rows, ["C2H6", "f01", "C–C  1.540\u00a0Å", "C–H  1.090\u00a0Å", "C–C–H  109.47°",
+                            "H–C–H  109.47°", "H–C–C–H  180.00°", "closest H···H  1.780\u00a0Å"]);
+    const height = Number(svgText.match(/<svg [^>]*height="(\d+)"/)[1]);
+    assert.equal(height, 480 + 30 + 7 * 20 + 14);
 
     await tab.click("#save-png");
     const image = decodePng(await waitFor(path.join(downloads, "C2H6.png")));
-    assert.deepEqual([image.width, image.height], [960, 960]);
+    assert.deepEqual([image.width, image.height], [960, 2 * height]);
     assert.deepEqual(image.at(8, 8), [255, 255, 255]);
     // At each carbon's centre, the dark grey of its ball; at each uncovered hydrogen's, a light one.
     for (const a of drawn) {
@@ -567,6 +608,58 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
                 Math.hypot(line.ends[2] - drawn.centres[j][0], line.ends[3] - drawn.centres[j][1]) < 0.01,
                 "the line of " + line.atoms + " does not join their centres");
     }
+  });
+
+  await check("atoms that coincide are ringed; the legend and the saved pictures say so", async () => {
+    // Ethane typed with an A–A–B angle of 179.9 degrees: the three H atoms of each carbon on one point.
+    const dir = path.join(work, "coinciding");
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(path.join(dir, "downloads"), { recursive: true });
+    const made = spawnSync(o.morvas, [], { cwd: dir, input: "6\n1\n1.54\n1.09\n179.9\n" });
+    assert.equal(made.status, 0, String(made.stdout));
+    const viewed = spawnSync(o.program, ["--strict", "f01", "--html", "c.html"], { cwd: dir });
+    assert.equal(viewed.status, 3, String(viewed.stderr));
+    const said = String(viewed.stderr).split("\n").filter(Boolean).map((line) => line.replace("morva-view: warning: ", ""));
+    assert.deepEqual(said, ["6 H...H pairs coincide, 0.003 angstrom apart",
+                            "6 H-C-H angles are 0.17 degrees, under the 60 degrees below which the H atoms crowd together"]);
+    const other = await browser.newPage();
+    await other.setViewport({ width: 800, height: 540, deviceScaleFactor: 1 });
+    await other.goto(pathToFileURL(path.join(dir, "c.html")).href, { waitUntil: "load" });
+    // The same sentences on the page, with its own typography.
+    const page = (text) => text.replaceAll("...", "···").replaceAll("-", "–").replaceAll(" angstrom", "\u00a0Å")
+      .replaceAll(" degrees", "°");
+    assert.equal(await other.$eval("#closest", (node) => node.textContent), page(said[0]));
+    assert.deepEqual(await other.$$eval("#legend dd.close:not(#closest)", (nodes) => nodes.map((n) => n.textContent)),
+                     [page(said[1])]);
+    const rings = await other.evaluate(() => {
+      const centre = (index) => {
+        const c = document.querySelector(`#scene .atom[data-index="${index}"] circle`);
+        return [Number(c.getAttribute("cx")), Number(c.getAttribute("cy")), Number(c.getAttribute("r"))];
+      };
+      return [...document.querySelectorAll("#scene circle.coinciding")].map((ring) => {
+        const [i, j] = ring.dataset.atoms.split(" ").map(Number);
+        return { i, j, cx: Number(ring.getAttribute("cx")), cy: Number(ring.getAttribute("cy")),
+                 r: Number(ring.getAttribute("r")), first: centre(i), second: centre(j),
+                 dashed: ring.getAttribute("stroke-dasharray"), last: ring.parentNode.lastElementChild === ring ||
+                   ring.nextElementSibling.classList.contains("coinciding") };
+      });
+    });
+    assert.deepEqual(rings.map((ring) => ring.i + " " + ring.j), ["2 3", "2 4", "3 4", "5 6", "5 7", "6 7"]);
+    for (const ring of rings) {
+      // Round both balls, and over everything but the other rings.
+      assert.ok(Math.hypot(ring.cx - ring.first[0], ring.cy - ring.first[1]) < 1, JSON.stringify(ring));
+      assert.ok(ring.r > Math.max(ring.first[2], ring.second[2]) + 3 && ring.dashed && ring.last, JSON.stringify(ring));
+    }
+    // The saved picture carries the warnings, in red, under the drawing.
+    const client = await other.createCDPSession();
+    await client.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: path.join(dir, "downloads") });
+    await other.click("#save-svg");
+    const saved = (await waitFor(path.join(dir, "downloads", "C2H6.svg"))).toString("utf8");
+    const red = [...saved.matchAll(/<text [^>]*class="wrong"[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]).join(" ");
+    assert.equal(red, "closest H···H  " + page(said[0]) + " warning  " + page(said[1]));
+    assert.equal([...saved.matchAll(/<circle [^>]*class="coinciding"/g)].length, 6);
+    await client.detach();
+    await other.close();
   });
 
   await check("atoms on one line give an angle of 180 degrees and a dihedral without a value", async () => {
