@@ -61,9 +61,14 @@
   // A failure is reported where a module is awaited, not as an unhandled rejection.
   for (const promise of Object.values(modules)) promise.catch(() => {});
 
-  // The current directory of every run: a second run sees the files of the first.
-  let disk = new host.FileSystem({ cwd: "/" });
+  // The current folder of every run: a second run sees the files of the first. Its parent, the
+  // root, and /dev beside it hold nothing but the null device, and nothing can be made in
+  // them, so that a name outside the page's folder is refused as a native system refuses it,
+  // instead of making a file no download offers.
+  let disk = new host.FileSystem({ cwd: "/page" });
+  disk.mkdir("/", { readOnly: true });
   disk.addDevice("/dev/null", "null");
+  disk.mkdir("/dev", { readOnly: true });
 
   // --- The panel: the program's bytes, with the typed text echoed among them. ---
 
