@@ -184,7 +184,7 @@
     }
     statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
     showFiles();
-    drawMolecule(result.status === 0).catch((error) => {
+    drawMolecule(result.status === 0, session.f01).catch((error) => {
       viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);
     });
     panel.classList.add("ended");
@@ -212,8 +212,12 @@
     heldReturn = false;
     statusLine.textContent = "";
     panel.classList.remove("ended");
-    session = { program, module, environment: environment(program), answers: [], shown: 0,
-                done: false };
+    // The molecule is drawn from the file the run was started with, whatever the field says
+    // by the time it ends.
+    const settings = environment(program);
+    const f01 = settings.find(([name]) => name === "F01");
+    session = { program, module, environment: settings, f01: f01 ? f01[1] : "f01", answers: [],
+                shown: 0, done: false };
     if (answersFile) {
       runOnce(fileReader(answersFile));
     } else {
@@ -312,11 +316,15 @@
     results.hidden = fileList.children.length === 0;
   }
 
-  async function drawMolecule(succeeded) {
+  async function drawMolecule(succeeded, name) {
     viewNote.textContent = "";
-    const name = byId("env-f01").value || "f01";
-    const table = succeeded ? disk.readFile(name) : undefined;
-    if (!table) return;
+    if (!succeeded) return;
+    const table = disk.readFile(name);
+    if (!table) {
+      viewNote.textContent = "The molecule is not drawn: F01 named " + name +
+        ", which is not a file of this page's folder.";
+      return;
+    }
     const files = new host.FileSystem({ cwd: "/" });
     files.writeFile("f01", table);
     const result = host.run(await modules.view, {

@@ -116,6 +116,12 @@ def main(argv):
             if seed.endswith('!'):
                 os.chmod(os.path.join(work, seed[:-1]), 0o444)
         command = as_user + emulator + [program]
+        if system == 'windows':
+            # Wine hands over only variables whose names are shell names; cmd sets the others.
+            through_cmd = ''.join('set %s&& ' % setting for setting in settings.split(';')
+                                  if not re.match(r'[A-Za-z_][A-Za-z0-9_]*=', setting))
+            if through_cmd:
+                command = emulator + ['cmd', '/c', through_cmd + 'Z:' + program.replace('/', '\\')]
         run = subprocess.run(command, cwd=work, env=environment, input=ANSWERS,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         got = outcome(run.returncode, run.stdout)

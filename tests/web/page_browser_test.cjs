@@ -285,6 +285,79 @@ async function main() {
       await tab.close();
     });
 
+    // The file-name contract (tests/e2e/file_names.txt), its page column: each case a run with
+    // the answers from a file, one after another in one tab as a user would make them.
+    await check("the file-name contract in the page", async () => {
+      const table = fs.readFileSync(path.join(o.fixtures, "..", "file_names.txt"), "utf8");
+      const expand = (value) => value.replace("{name-300}", "n".repeat(300))
+        .replace("{path-5000}", Array(25).fill("d".repeat(200)).concat("f01").join("/"));
+      const answers = path.join(o.out, "contract-answers.txt");
+      fs.writeFileSync(answers, "14\n17\n2.32\n2.02\n109.5\n");
+      const tab = await open();
+      const wrong = [];
+      for (const line of table.split("\n")) {
+        if (line.trim() === "" || line.startsWith("#")) continue;
+        const [name, settings, , , , , page] = line.split("|").map((field) => field.trim());
+        if (page === "-") continue;
+        const fields = { "F01": "", "MORVAS.OUT": "" };
+        for (const setting of settings.split(";")) {
+          const at = setting.indexOf("=");
+          fields[setting.slice(0, at)] = expand(setting.slice(at + 1));
+        }
+        await tab.evaluate((f01, coordinates) => {
+          document.getElementById("env-f01").value = f01;
+          document.getElementById("env-coordinates").value = coordinates;
+          document.getElementById("status").textContent = "";
+        }, fields["F01"], fields["MORVAS.OUT"]);
+        await (await tab.$("#answers")).uploadFile(answers);
+        await ended(tab);
+        const failure = (await panel(tab)).match(/\*ERR\* (\S+) ([^\n]*)\n$/);
+        const got = (await status(tab)) === "Exit status 0" ? "ok"
+          : !failure ? "status: " + await status(tab)
+          : failure[1] === "IO-09" ? failure[2].replace(/^I\/O failure: /, "") : failure[1] + " " + failure[2];
+        if (got !== page) wrong.push(`${name}: ${got} (expected ${page})`);
+      }
+      // Nothing was made outside the page's folder, and every file made is offered (same as
+      // the refused run left it: made, and empty, as natively).
+      assert.deepEqual(wrong, []);
+      assert.deepEqual(await tab.$$eval("#files a", (links) => links.map((a) => a.download)),
+                       ["f01", "morvas.out", "same"]);
+      await tab.close();
+    });
+
+    await check("the molecule is drawn from the file the run was started with", async () => {
+      const tab = await open();
+      const setF01 = (value) => tab.$eval("#env-f01", (input, text) => { input.value = text; }, value);
+      // Ethane into a; then Si2Cl6 into f01, with a typed into the field during the run.
+      await setF01("a");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, answersOf("ethane-spin"));
+      await ended(tab);
+      await setF01("");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, ["14", "17", "2.32", "2.02"]);
+      await setF01("a");
+      await answer(tab, ["109.5"]);
+      await ended(tab);
+      assert.equal(await status(tab), "Exit status 0");
+      const frame = await (await tab.waitForSelector("#molecule:not([hidden])")).contentFrame();
+      await frame.waitForSelector("#scene .atom");
+      assert.match(await frame.$eval("#legend", (node) => node.textContent), /Cl6Si2/);
+
+      // A run whose F01 is no file of the page draws nothing and says why.
+      await setF01("/dev/null");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, answersOf("ethane-spin"));
+      await ended(tab);
+      assert.equal(await status(tab), "Exit status 0");
+      assert.equal(await tab.$eval("#molecule", (node) => node.hidden), true);
+      assert.match(await tab.$eval("#view-note", (node) => node.textContent), /F01 named \/dev\/null/);
+      await tab.close();
+    });
+
     await check("a trap ends the run with status 255, the engine's message in the console", async () => {
       const trapping = path.join(o.out, "trapping.html");
       pageWithMorvas(o.page, TRAPPING_MODULE, trapping);
