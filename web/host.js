@@ -7,7 +7,7 @@
   'use strict';
   const host = factory();
   if (typeof module === 'object' && module.exports) module.exports = host;
-  else root.MorvaHost = host;
+  else /** @type {any} */ (root).MorvaHost = host;
 })(typeof globalThis !== 'undefined' ? globalThis : this, function () {
   'use strict';
 
@@ -458,11 +458,11 @@
     }
 
     const instance = new WebAssembly.Instance(module, provided);
-    memory = instance.exports.memory;
+    memory = /** @type {WebAssembly.Memory} */ (instance.exports.memory);
     let status = 0;
     let trap = null;
     try {
-      instance.exports._start();
+      /** @type {() => void} */ (instance.exports._start)();
     } catch (e) {
       if (e instanceof ProgramExit) {
         status = e.status;

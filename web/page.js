@@ -12,17 +12,35 @@
 // yet. A restart costs 3-15 ms, well below what a typist notices.
 "use strict";
 (function () {
+  /** @type {(id: string) => any} */
   const byId = (id) => document.getElementById(id);
   const host = window.MorvaHost;
+  /** @type {HTMLPreElement} */
   const panel = byId("console");
+  /** @type {HTMLSpanElement} */
   const screen = byId("screen");
+  /** @type {HTMLInputElement} */
   const lineInput = byId("line");
+  /** @type {HTMLParagraphElement} */
   const statusLine = byId("status");
+  /** @type {HTMLButtonElement} */
   const stopButton = byId("stop");
+  /** @type {HTMLUListElement} */
   const fileList = byId("files");
+  /** @type {HTMLElement} */
   const results = byId("results");
+  /** @type {HTMLIFrameElement} */
   const frame = byId("molecule");
+  /** @type {HTMLParagraphElement} */
   const viewNote = byId("view-note");
+  /** @type {HTMLFormElement} */
+  const setup = byId("setup");
+  /** @type {HTMLInputElement} */
+  const f01Field = byId("env-f01");
+  /** @type {HTMLInputElement} */
+  const coordinatesField = byId("env-coordinates");
+  /** @type {HTMLInputElement} */
+  const answersField = byId("answers");
   const encoder = new TextEncoder();
 
   // --- The modules, compiled once from the bytes this page carries. ---
@@ -100,8 +118,8 @@
   let session = null;
 
   function environment(program) {
-    const names = [["F01", byId("env-f01").value],
-                   [program.toUpperCase() + ".OUT", byId("env-coordinates").value]];
+    const names = [["F01", f01Field.value],
+                   [program.toUpperCase() + ".OUT", coordinatesField.value]];
     return names.filter(([, value]) => value !== "");
   }
 
@@ -193,7 +211,7 @@
   }
 
   async function start(answersFile) {
-    const program = new FormData(byId("setup")).get("program");
+    const program = String(new FormData(setup).get("program"));
     let module;
     try {
       module = await modules[program];
@@ -277,9 +295,9 @@
     if (event.ctrlKey && key === "c" && !window.getSelection().toString()) interrupt();
     else if (event.ctrlKey && key === "d") endOfInput();
     else if (key === "Enter") typeText("\n");
-    // A terminal has no cursor to move within the line.
-    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {}
-    else return;
+    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {
+      // A terminal has no cursor to move within the line: the key does nothing.
+    } else return;
     event.preventDefault();
   });
   // Typing keeps the caret at the end of the line.
@@ -346,21 +364,21 @@
 
   // --- The form. ---
 
-  const setup = byId("setup");
   setup.addEventListener("change", (event) => {
-    if (event.target.name === "program")
-      byId("coordinate-name").textContent = event.target.value.toUpperCase() + ".OUT";
+    const field = /** @type {HTMLInputElement} */ (event.target);
+    if (field.name === "program")
+      byId("coordinate-name").textContent = field.value.toUpperCase() + ".OUT";
   });
   setup.addEventListener("submit", async (event) => {
     event.preventDefault();
-    const file = byId("answers").files[0];
+    const file = answersField.files[0];
     const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
     // A file answers one run; the next is typed again unless a file is chosen again.
-    byId("answers").value = "";
+    answersField.value = "";
     await start(bytes);
     lineInput.focus();
   });
-  byId("answers").addEventListener("change", () => setup.requestSubmit());
+  answersField.addEventListener("change", () => setup.requestSubmit());
 
   start(null).then(() => lineInput.focus());
 })();

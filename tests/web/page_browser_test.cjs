@@ -305,8 +305,8 @@ async function main() {
           fields[setting.slice(0, at)] = expand(setting.slice(at + 1));
         }
         await tab.evaluate((f01, coordinates) => {
-          document.getElementById("env-f01").value = f01;
-          document.getElementById("env-coordinates").value = coordinates;
+          /** @type {HTMLInputElement} */ (document.getElementById("env-f01")).value = f01;
+          /** @type {HTMLInputElement} */ (document.getElementById("env-coordinates")).value = coordinates;
           document.getElementById("status").textContent = "";
         }, fields["F01"], fields["MORVAS.OUT"]);
         await (await tab.$("#answers")).uploadFile(answers);
@@ -381,9 +381,10 @@ async function main() {
         response.end(fs.readFileSync(o.page));
       });
       const served = [];
-      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
       try {
-        const address = `http://127.0.0.1:${server.address().port}/morva.html`;
+        const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
+        const address = `http://127.0.0.1:${port}/morva.html`;
         const tab = await open(900, address);
         await answer(tab, answersOf("ethane-spin"));
         await ended(tab);

@@ -5,11 +5,11 @@ import { SVG, SIZE } from "./drawing.js";
 const baseName = (byId("formula").textContent || "molecule").replace(/[^A-Za-z0-9]/g, "");
 
 function pictureText() {
-  const copy = svg.cloneNode(true);
+  const copy = /** @type {SVGSVGElement} */ (svg.cloneNode(true));
   for (const name of ["tabindex", "aria-describedby", "id"]) copy.removeAttribute(name);
   copy.setAttribute("xmlns", SVG);
-  copy.setAttribute("width", SIZE);
-  copy.setAttribute("height", SIZE);
+  copy.setAttribute("width", String(SIZE));
+  copy.setAttribute("height", String(SIZE));
   // The backdrop takes its colour from the page's style, light or dark; the file keeps it.
   copy.querySelector("#backdrop").setAttribute("fill", getComputedStyle(byId("backdrop")).fill);
   copy.querySelector("#marks").remove();
