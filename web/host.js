@@ -484,5 +484,5 @@
     };
   }
 
-  return { FileSystem, INTERRUPTED, WAITING, E, run };
+  return { FileSystem, INTERRUPTED, WAITING, E, concat, run };
 });

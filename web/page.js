@@ -17,8 +17,10 @@
   const host = window.MorvaHost;
   /** @type {HTMLPreElement} */
   const panel = byId("console");
-  /** @type {HTMLSpanElement} */
+  /** @type {HTMLDivElement} */
   const screen = byId("screen");
+  /** @type {HTMLSpanElement} */
+  const question = byId("question");
   /** @type {HTMLInputElement} */
   const lineInput = byId("line");
   /** @type {HTMLParagraphElement} */
@@ -35,6 +37,8 @@
   const viewNote = byId("view-note");
   /** @type {HTMLFormElement} */
   const setup = byId("setup");
+  /** @type {HTMLButtonElement} */
+  const newRunButton = byId("new-run");
   /** @type {HTMLInputElement} */
   const f01Field = byId("env-f01");
   /** @type {HTMLInputElement} */
@@ -90,10 +94,26 @@
 
   // --- The panel: the program's bytes, with the typed text echoed among them. ---
 
+  // The finished lines go into blocks of their own, one block per append, and only the line
+  // being written stays in the question's span beside the answer box: an append then lays out
+  // its own block and that one line, however long the session has grown, instead of the whole
+  // text of the panel.
   let heldReturn = false;  // a CR at the end of a write, which may begin a CR LF
   function appendText(text) {
-    screen.append(text);
+    if (text === "") return;
+    const all = question.textContent + text;
+    const end = all.lastIndexOf("\n") + 1;
+    if (end > 0) {
+      const block = document.createElement("div");
+      block.textContent = all.slice(0, end);
+      question.before(block);
+    }
+    question.textContent = all.slice(end);
     panel.scrollTop = panel.scrollHeight;
+  }
+  function clearScreen() {
+    screen.replaceChildren(question, lineInput);
+    question.textContent = "";
   }
   function flushReturn() {
     if (heldReturn) appendText("\r");
@@ -174,13 +194,16 @@
     } catch (error) {
       result = { status: 255, waiting: false, trap: String(error && error.message || error) };
     }
-    // Only what this run wrote beyond what the panel already shows is new.
+    // Only what this run wrote beyond what the panel already shows is new; it is shown in one
+    // append.
     let at = 0;
+    const fresh = [];
     for (const bytes of written) {
       const skip = Math.max(0, Math.min(bytes.length, session.shown - at));
-      showBytes(bytes.subarray(skip));
+      if (skip < bytes.length) fresh.push(bytes.subarray(skip));
       at += bytes.length;
     }
+    if (fresh.length) showBytes(fresh.length === 1 ? fresh[0] : host.concat(fresh));
     session.shown = Math.max(session.shown, at);
     if (result.waiting) return;
     disk = files;
@@ -197,7 +220,7 @@
     setLine("");
     flushReturn();
     if (result.trap) {
-      echo((screen.textContent.endsWith("\n") || screen.textContent === "" ? "" : "\n") +
+      echo((question.textContent === "" ? "" : "\n") +
            "[the program stopped: " + result.trap + "]\n");
     }
     statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
@@ -206,8 +229,10 @@
       viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);
     });
     panel.classList.add("ended");
-    // The line is hidden now; the keyboard goes on from the button that starts the next run.
-    if (document.activeElement === lineInput) byId("new-run").focus();
+    // The line is hidden now; the keyboard goes on from the button that starts the next run,
+    // and what the run left (its status, its files) is brought into view.
+    newRunButton.focus({ preventScroll: true });
+    (results.hidden ? statusLine : results).scrollIntoView({ block: "nearest" });
   }
 
   async function start(answersFile) {
@@ -225,7 +250,7 @@
     results.hidden = true;
     frame.hidden = true;
     frame.removeAttribute("srcdoc");
-    screen.textContent = "";
+    clearScreen();
     setLine("");
     heldReturn = false;
     statusLine.textContent = "";
@@ -313,10 +338,7 @@
   panel.addEventListener("click", () => {
     if (!window.getSelection().toString()) lineInput.focus();
   });
-  stopButton.addEventListener("click", () => {
-    interrupt();
-    lineInput.focus();
-  });
+  stopButton.addEventListener("click", interrupt);
 
   // --- After the run: the files as downloads, the molecule from f01. ---
 
@@ -376,9 +398,11 @@
     // A file answers one run; the next is typed again unless a file is chosen again.
     answersField.value = "";
     await start(bytes);
-    lineInput.focus();
+    if (!session.done) lineInput.focus();
   });
   answersField.addEventListener("change", () => setup.requestSubmit());
 
-  start(null).then(() => lineInput.focus());
+  start(null).then(() => {
+    if (!session.done) lineInput.focus();
+  });
 })();

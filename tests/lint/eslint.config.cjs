@@ -59,7 +59,7 @@ module.exports = [
   },
   {
     // The browser tests and the page's benchmark hand functions to the browser to run there.
-    files: ["tests/web/page_browser_test.cjs", "tests/view/browser/*.cjs", "bench/page_start.cjs"],
+    files: ["tests/web/page_browser_test.cjs", "tests/view/browser/*.cjs", "bench/page_*.cjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

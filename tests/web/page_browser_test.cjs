@@ -358,6 +358,73 @@ async function main() {
       await tab.close();
     });
 
+    // The contrast ratio of every text on the page (text nodes, text fields, buttons that can
+    // be used) against the background it is drawn on, in the scheme the tab is emulating.
+    const lowContrast = (tab) => tab.evaluate(() => {
+      const rgba = (text) => {
+        const m = text.match(/rgba?\(([\d.]+), ([\d.]+), ([\d.]+)(?:, ([\d.]+))?\)/);
+        return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : null;
+      };
+      const luminance = (/** @type {number[]} */ [r, g, b]) => {
+        const channel = (c) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+      };
+      const background = (element) => {
+        for (let e = element; e; e = e.parentElement) {
+          const colour = rgba(getComputedStyle(e).backgroundColor);
+          if (colour && colour[3] > 0) return colour;
+        }
+        return rgba(getComputedStyle(document.documentElement).backgroundColor) || [255, 255, 255, 1];
+      };
+      const texts = new Set();
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode())
+        if (node.textContent.trim() !== "" && node.parentElement) texts.add(node.parentElement);
+      for (const field of document.querySelectorAll("input[type=text], button")) texts.add(field);
+      const low = [];
+      for (const element of texts) {
+        const style = getComputedStyle(element);
+        if (element.closest("[hidden], script, noscript") || style.visibility === "hidden" ||
+            element.matches(":disabled") || element.closest("button:disabled")) continue;
+        const [fg, bg] = [luminance(rgba(style.color)), luminance(background(element))];
+        const ratio = (Math.max(fg, bg) + 0.05) / (Math.min(fg, bg) + 0.05);
+        if (ratio < 4.5) low.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ${ratio.toFixed(2)}`);
+      }
+      return low;
+    });
+
+    await check("focus, labels, contrast and the result in view", async () => {
+      const tab = await open(1280);
+      // The answer box is named by the question it answers.
+      const nameOfLine = async () => (await tab.accessibility.snapshot({ root: await tab.$("#line") })).name.trim();
+      assert.equal(await nameOfLine(), "Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ?");
+      await answer(tab, answersOf("ethane-spin").slice(0, 1));
+      assert.equal(await nameOfLine(), "Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ?");
+      for (const scheme of ["light", "dark"]) {
+        await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+        assert.deepEqual(await lowContrast(tab), [], "texts under 4.5:1 in the " + scheme + " scheme");
+      }
+      await tab.emulateMediaFeatures([]);
+      // Stop: the keyboard goes to New run, and the run's status is in view.
+      await tab.click("#stop");
+      await ended(tab);
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
+      const inView = (selector) => tab.$eval(selector, (node) => {
+        const box = node.getBoundingClientRect();
+        return box.top >= 0 && box.top < window.innerHeight;
+      });
+      assert.ok(await inView("#status"), "the status of a stopped run is in view");
+      // A whole run from a file: New run has the keyboard, and the files are in view.
+      const answers = path.join(o.out, "focus-answers.txt");
+      fs.writeFileSync(answers, fixture("ethane-spin", "input"));
+      await tab.evaluate(() => { document.getElementById("status").textContent = ""; });
+      await (await tab.$("#answers")).uploadFile(answers);
+      await ended(tab);
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
+      assert.ok(await inView("#results"), "the files of a run are in view");
+      await tab.close();
+    });
+
     await check("a trap ends the run with status 255, the engine's message in the console", async () => {
       const trapping = path.join(o.out, "trapping.html");
       pageWithMorvas(o.page, TRAPPING_MODULE, trapping);
