@@ -72,16 +72,27 @@
         at += part.length;
       }
     }
-    return Object.fromEntries(list.map((m) => [m.name, WebAssembly.compile(m.bytes)]));
+    return Object.fromEntries(list.map((m) => [m.name, m.bytes]));
   }
   const unpacked = unpack();
+  // Each module is compiled when it is first wanted: the chosen program first, so that its
+  // first question is not kept waiting by the compiling of the others, which starts once it
+  // has been asked.
+  const compiled = new Map();
+  function compiledModule(name) {
+    if (!compiled.has(name)) {
+      const module = unpacked.then((all) => WebAssembly.compile(all[name]));
+      // A failure is reported where a module is awaited, not as an unhandled rejection.
+      module.catch(() => {});
+      compiled.set(name, module);
+    }
+    return compiled.get(name);
+  }
   const modules = {
-    morvas: unpacked.then((all) => all.morvas),
-    morva: unpacked.then((all) => all.morva),
-    view: unpacked.then((all) => all["morva-view"]),
+    morvas: () => compiledModule("morvas"),
+    morva: () => compiledModule("morva"),
+    view: () => compiledModule("morva-view"),
   };
-  // A failure is reported where a module is awaited, not as an unhandled rejection.
-  for (const promise of Object.values(modules)) promise.catch(() => {});
 
   // The current folder of every run: a second run sees the files of the first. Its parent, the
   // root, and /dev beside it hold nothing but the null device, and nothing can be made in
@@ -239,7 +250,7 @@
     const program = String(new FormData(setup).get("program"));
     let module;
     try {
-      module = await modules[program];
+      module = await modules[program]();
     } catch (error) {
       // A browser without DecompressionStream or WebAssembly's exceptions, for one.
       statusLine.textContent = "This browser cannot run the programs: " + (error && error.message || error);
@@ -367,7 +378,7 @@
     }
     const files = new host.FileSystem({ cwd: "/" });
     files.writeFile("f01", table);
-    const result = host.run(await modules.view, {
+    const result = host.run(await modules.view(), {
       args: ["morva-view", "--html", "view.html", "f01"],
       environment: [],
       files,
@@ -404,5 +415,6 @@
 
   start(null).then(() => {
     if (!session.done) lineInput.focus();
+    for (const compile of Object.values(modules)) compile();
   });
 })();
