@@ -297,16 +297,19 @@
     advance();
   }
   // Text typed or pasted: each line end hands the line over.
+  // A line handed over never sits in the answer box: a long pasted line would cost a layout of
+  // the box with all its text.
   function typeText(text) {
     const lines = text.replace(/\r\n?/g, "\n").split("\n");
-    setLine(lineInput.value + lines[0]);
+    let line = lineInput.value + lines[0];
     for (const next of lines.slice(1)) {
       if (!session || session.done) return;
-      const line = lineInput.value;
+      setLine("");
       echo(line + "\n");
-      setLine(next);
       answer(encoder.encode(line + "\n"));
+      line = next;
     }
+    if (session && !session.done) setLine(line);
   }
   // Ctrl-C and Stop: the terminal drops the line being typed and shows ^C; the program gets
   // the interrupt at the read it waits in.
