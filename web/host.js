@@ -185,6 +185,26 @@
     }
   }
 
+  // Once a read has found no answer typed yet (WAITING), the run is thrown away but for what it
+  // had shown, and the program goes on only to its end: from then on no import of the table may
+  // act. Each says here what it returns instead; an import not named here does nothing and
+  // returns 0, so that one added to the table cannot act during a replay by being forgotten.
+  const WHILE_WAITING = {
+    read: () => 0,                           // the end of the input
+    write: (handle, ptr, size) => size,      // written, to nowhere
+    open: () => -E.NOENT,                    // nothing is opened or made
+    exit: () => 0,
+  };
+  function whileWaiting(table, isWaiting) {
+    /** @type {Record<string, (...args: any[]) => number>} */
+    const guarded = {};
+    for (const [name, act] of Object.entries(table)) {
+      const inert = WHILE_WAITING[name] || (() => 0);
+      guarded[name] = (...args) => (isWaiting() ? inert(...args) : act(...args));
+    }
+    return guarded;
+  }
+
   // The end of the run asked for by the program (wasi proc_exit).
   class ProgramExit {
     constructor(status) {
@@ -268,7 +288,6 @@
 
     const morva = {
       read(handle, ptr, size) {
-        if (waiting) return 0;
         const h = handles.get(handle);
         if (!h) return -E.BADF;
         if (h.console) return h.console === 'input' ? readConsole(ptr, size) : -E.BADF;
@@ -291,8 +310,6 @@
       write(handle, ptr, size) {
         const h = handles.get(handle);
         if (!h) return -E.BADF;
-        // After the read that waited for an answer, what the program does is dropped.
-        if (waiting) return size;
         if (h.console) {
           if (h.console === 'input') return -E.BADF;
           const chunk = bytes(ptr, size).slice();
@@ -334,7 +351,7 @@
         if (found.error) return -(found.slashAfterFile && readWrite ? E.ACCES : found.error);
         let node = found.node;
         if (!node) {
-          if (!readWrite || waiting) return -E.NOENT;
+          if (!readWrite) return -E.NOENT;
           // "name/" names a folder, which is not made as a file.
           if (found.parent.readOnly || name.endsWith('/')) return -E.ACCES;
           node = { type: 'file', data: new Uint8Array(0), size: 0, readOnly: false, changed: true };
@@ -368,7 +385,6 @@
         if (!h) return -E.BADF;
         if (h.console || !h.writable || h.node.type !== 'file') return -E.INVAL;
         if (offset < 0) return -E.INVAL;
-        if (waiting) return 0;
         const node = h.node;
         // A file cut to nothing before it is read need never be read (a reused output file).
         if (node.load && offset === 0) {
@@ -446,7 +462,7 @@
     };
 
     const provided = {
-      morva,
+      morva: whileWaiting(morva, () => waiting),
       wasi_snapshot_preview1: wasi,
       env: { emscripten_notify_memory_growth() {} },
     };
@@ -484,5 +500,5 @@
     };
   }
 
-  return { FileSystem, INTERRUPTED, WAITING, E, concat, run };
+  return { FileSystem, INTERRUPTED, WAITING, E, concat, whileWaiting, run };
 });

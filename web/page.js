@@ -192,6 +192,7 @@
   function runOnce(input) {
     const files = disk.clone();
     const written = [];
+    /** @type {{ status?: number, waiting: boolean, trap?: string | null, failure?: string }} */
     let result;
     try {
       result = host.run(session.module, {
@@ -203,7 +204,9 @@
         onOutput(handle, bytes) { written.push(bytes.slice()); },
       });
     } catch (error) {
-      result = { status: 255, waiting: false, trap: String(error && error.message || error) };
+      // Not the program's end but the page's own failure (a module the host cannot serve, a
+      // fault of the host): said as such, with no exit status, and the files left as they were.
+      result = { failure: String(error && error.message || error), waiting: false };
     }
     // Only what this run wrote beyond what the panel already shows is new; it is shown in one
     // append.
@@ -217,7 +220,7 @@
     if (fresh.length) showBytes(fresh.length === 1 ? fresh[0] : host.concat(fresh));
     session.shown = Math.max(session.shown, at);
     if (result.waiting) return;
-    disk = files;
+    if (result.failure === undefined) disk = files;
     finish(result);
   }
 
@@ -234,7 +237,9 @@
       echo((question.textContent === "" ? "" : "\n") +
            "[the program stopped: " + result.trap + "]\n");
     }
-    statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
+    statusLine.textContent = result.failure !== undefined
+      ? "The page could not run the program: " + result.failure
+      : "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
     showFiles();
     drawMolecule(result.status === 0, session.f01).catch((error) => {
       viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);

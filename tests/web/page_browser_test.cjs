@@ -44,6 +44,19 @@ const TRAPPING_MODULE = Buffer.from([
   0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b,                    // its body: unreachable
 ]);
 
+// A module that imports a function the host does not serve: the host refuses to run it, which is
+// a failure of the page, not an end of the program.
+const UNSERVED_MODULE = Buffer.from([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,              // magic, version
+  0x01, 0x04, 0x01, 0x60, 0x00, 0x00,                          // type: () -> ()
+  0x02, 0x0e, 0x01, 0x05, ...Buffer.from("morva"), 0x04, ...Buffer.from("poke"), 0x00, 0x00,  // import
+  0x03, 0x02, 0x01, 0x00,                                      // one function of that type
+  0x05, 0x03, 0x01, 0x00, 0x01,                                // one page of memory
+  0x07, 0x13, 0x02, 0x06, ...Buffer.from("memory"), 0x02, 0x00,  // exports: memory,
+  0x06, ...Buffer.from("_start"), 0x00, 0x01,                  // _start
+  0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b,                    // its body: unreachable
+]);
+
 // A copy of the page whose morvas is replaced by `module`: the modules' data block taken apart
 // and put together again as the page's build does (interleaved, gzip, base64). The block is
 // data, not script, so the page's policy still holds.
@@ -436,6 +449,18 @@ async function main() {
       await tab.close();
     });
 
+    await check("a failure of the page's host is shown as the page's, not as the program's end", async () => {
+      const failing = path.join(o.out, "failing-host.html");
+      pageWithMorvas(o.page, UNSERVED_MODULE, failing);
+      const tab = await open(900, pathToFileURL(failing).href, false);
+      await ended(tab);
+      assert.equal(await status(tab), "The page could not run the program: the module imports " +
+                   "what this host does not provide: morva.poke");
+      assert.equal(await panel(tab), "");
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
+      await tab.close();
+    });
+
     await check("over http the page works as from the disk and asks for nothing else", async () => {
       const server = http.createServer((request, response) => {
         served.push(request.url);
@@ -472,7 +497,8 @@ async function main() {
       // The downloads are made in the page, as blob: addresses of its own.
       const addresses = new Set(requests.filter((request) => !request.startsWith("blob:")));
       assert.deepEqual([...addresses].filter((address) => !address.startsWith("http:")),
-                       [url, pathToFileURL(path.join(o.out, "trapping.html")).href]);
+                       [url, pathToFileURL(path.join(o.out, "trapping.html")).href,
+                        pathToFileURL(path.join(o.out, "failing-host.html")).href]);
     });
   } finally {
     await browser.close();
