@@ -159,12 +159,18 @@ if command -v em++ >/dev/null; then
   modules=$root/.cache/view-browser/node_modules
   chromium=$(command -v chromium || command -v chromium-browser || true)
   firstQuestion="not measured (needs chromium and scripts/install-view-deps)"
+  enterCost=$firstQuestion
   if [[ -n $chromium && -d $modules/puppeteer-core ]]; then
     read -r median fastest slowest < <(node "$root/bench/page_start.cjs" "$page" "$chromium" "$modules" "$runs")
     firstQuestion="$median ms (median of $runs; $fastest..$slowest)"
+    # One Enter at the console as the session grows: the program run again with every answer
+    # so far, the panel updated and drawn. Flat when the panel's cost does not grow with it.
+    enterCost=$(node "$root/bench/page_enter.cjs" "$page" "$chromium" "$modules" 3)
+    enterCost="$enterCost ms at answers 5, 45 and 205 (median of 3 sessions)"
   fi
   echo "web page morva.html: $pageRaw bytes, $pageGzip gzipped (gzip -9); first question after" \
     "$firstQuestion; native morvas to its first question: $nativeStart us (median of $runs)"
+  echo "web page, one Enter: $enterCost"
 else
   echo "web page: not built (needs emscripten, scripts/install-cross-deps);" \
     "native morvas to its first question: $nativeStart us (median of $runs)"

@@ -7,7 +7,7 @@
   'use strict';
   const host = factory();
   if (typeof module === 'object' && module.exports) module.exports = host;
-  else root.MorvaHost = host;
+  else /** @type {any} */ (root).MorvaHost = host;
 })(typeof globalThis !== 'undefined' ? globalThis : this, function () {
   'use strict';
 
@@ -41,9 +41,32 @@
     return parts;
   }
 
+  // The limits of a Linux file system: a name over 255 bytes, or a path of 4096 bytes with its
+  // terminating null, names nothing.
+  const NAME_MAX = 255;
+  const PATH_MAX = 4096;
+  function nameTooLong(name) {
+    const bytes = encoder.encode(name);
+    if (bytes.length >= PATH_MAX) return true;
+    let start = 0;
+    for (let i = 0; i <= bytes.length; ++i) {
+      if (i === bytes.length || bytes[i] === 0x2f) {
+        if (i - start > NAME_MAX) return true;
+        start = i + 1;
+      }
+    }
+    return false;
+  }
+
+  // The files a run sees, in memory. A caller may give a source that names what a path not yet
+  // known denotes ({ type: 'folder', readOnly } or { type: 'file', size, readOnly, load }), so
+  // that a file is looked at only when the program names it and read only when the program
+  // reads or writes it; load() returns the bytes or throws an error whose hostError is the code
+  // to report, and a file marked unreadable cannot be opened.
   class FileSystem {
     constructor(options) {
       const cwd = (options && options.cwd) || '/';
+      this.source = (options && options.source) || null;
       this.nodes = new Map();
       this.nodes.set('/', { type: 'folder' });
       this.cwd = '/' + pathParts('/', cwd).join('/');
@@ -93,8 +116,34 @@
     }
 
     readFile(name) {
-      const node = this.nodes.get(this.resolve(name));
-      return node && node.type === 'file' ? node.data.slice(0, node.size) : undefined;
+      const node = this.node(this.resolve(name));
+      return node && node.type === 'file' ? this.contents(node).slice(0, node.size) : undefined;
+    }
+
+    // The node at an absolute path, asked of the source when it is not known yet.
+    node(path) {
+      let node = this.nodes.get(path);
+      if (!node && this.source) {
+        node = this.source(path);
+        if (node) this.nodes.set(path, node);
+      }
+      return node;
+    }
+
+    // A file's bytes, read from its source the first time.
+    contents(node) {
+      if (node.load) {
+        const data = node.load();
+        node.data = data;
+        node.size = data.length;
+        delete node.load;
+      }
+      return node.data;
+    }
+
+    // The files of the current folder that a run has made or written, by name.
+    changed() {
+      return this.list().filter((name) => this.nodes.get(this.resolve(name)).changed);
     }
 
     list() {
@@ -111,26 +160,49 @@
     clone() {
       const copy = new FileSystem({ cwd: this.cwd });
       for (const [path, node] of this.nodes) {
-        copy.nodes.set(path, node.type === 'file'
+        copy.nodes.set(path, node.type === 'file' && !node.load
           ? { type: 'file', data: node.data.slice(0, node.size), size: node.size,
-            readOnly: node.readOnly }
+            readOnly: node.readOnly, changed: node.changed }
           : Object.assign({}, node));
       }
+      copy.source = this.source;
       return copy;
     }
 
     // What a name denotes: { path, node } with node undefined when nothing is there; error set
     // when a folder on the way is missing or is no folder.
     lookup(name) {
-      if (name === '') return { error: E.NOENT };
+      if (name === '' || nameTooLong(name)) return { error: E.NOENT };
       const path = this.resolve(name);
-      const parent = this.nodes.get(this.parentOf(path));
+      const parent = this.node(this.parentOf(path));
       if (!parent || parent.type !== 'folder') return { path, error: E.NOENT };
-      const node = this.nodes.get(path);
-      // "name/" asks for a folder.
-      if (node && node.type !== 'folder' && name.endsWith('/')) return { path, error: E.NOENT };
+      const node = this.node(path);
+      // "name/" asks for a folder: a file so named is not there, and none is made so named.
+      if (node && node.type !== 'folder' && name.endsWith('/')) {
+        return { path, error: E.NOENT, slashAfterFile: true };
+      }
       return { path, node, parent };
     }
+  }
+
+  // Once a read has found no answer typed yet (WAITING), the run is thrown away but for what it
+  // had shown, and the program goes on only to its end: from then on no import of the table may
+  // act. Each says here what it returns instead; an import not named here does nothing and
+  // returns 0, so that one added to the table cannot act during a replay by being forgotten.
+  const WHILE_WAITING = {
+    read: () => 0,                           // the end of the input
+    write: (handle, ptr, size) => size,      // written, to nowhere
+    open: () => -E.NOENT,                    // nothing is opened or made
+    exit: () => 0,
+  };
+  function whileWaiting(table, isWaiting) {
+    /** @type {Record<string, (...args: any[]) => number>} */
+    const guarded = {};
+    for (const [name, act] of Object.entries(table)) {
+      const inert = WHILE_WAITING[name] || (() => 0);
+      guarded[name] = (...args) => (isWaiting() ? inert(...args) : act(...args));
+    }
+    return guarded;
   }
 
   // The end of the run asked for by the program (wasi proc_exit).
@@ -187,6 +259,16 @@
       return source.length;
     }
 
+    // A file's bytes read from its source, if they were not yet: 0, or the error to return.
+    function load(node) {
+      try {
+        files.contents(node);
+        return 0;
+      } catch (e) {
+        return -((e && e.hostError) || E.IO);
+      }
+    }
+
     function readConsole(ptr, size) {
       if (!pendingInput) {
         if (!input) return 0;
@@ -206,7 +288,6 @@
 
     const morva = {
       read(handle, ptr, size) {
-        if (waiting) return 0;
         const h = handles.get(handle);
         if (!h) return -E.BADF;
         if (h.console) return h.console === 'input' ? readConsole(ptr, size) : -E.BADF;
@@ -217,6 +298,8 @@
           return size;
         }
         const node = h.node;
+        const failed = load(node);
+        if (failed) return failed;
         if (h.position >= node.size) return 0;
         const count = Math.min(size, node.size - h.position);
         bytes(ptr, count).set(node.data.subarray(h.position, h.position + count));
@@ -227,8 +310,6 @@
       write(handle, ptr, size) {
         const h = handles.get(handle);
         if (!h) return -E.BADF;
-        // After the read that waited for an answer, what the program does is dropped.
-        if (waiting) return size;
         if (h.console) {
           if (h.console === 'input') return -E.BADF;
           const chunk = bytes(ptr, size).slice();
@@ -247,6 +328,9 @@
         if (!h.writable) return -E.BADF;
         const node = h.node;
         if (node.type === 'device') return node.device === 'null' ? size : -E.NOSPC;
+        const failed = load(node);
+        if (failed) return failed;
+        node.changed = true;
         const end = h.position + size;
         if (end > node.data.length) {
           const grown = new Uint8Array(Math.max(end, node.data.length * 2, 256));
@@ -263,13 +347,14 @@
       open(ptr, length, mode) {
         const name = text(ptr, length);
         const found = files.lookup(name);
-        if (found.error) return -found.error;
         const readWrite = mode === MODE_READ_WRITE;
+        if (found.error) return -(found.slashAfterFile && readWrite ? E.ACCES : found.error);
         let node = found.node;
         if (!node) {
-          if (!readWrite || waiting) return -E.NOENT;
-          if (found.parent.readOnly) return -E.ACCES;
-          node = { type: 'file', data: new Uint8Array(0), size: 0, readOnly: false };
+          if (!readWrite) return -E.NOENT;
+          // "name/" names a folder, which is not made as a file.
+          if (found.parent.readOnly || name.endsWith('/')) return -E.ACCES;
+          node = { type: 'file', data: new Uint8Array(0), size: 0, readOnly: false, changed: true };
         }
         if (node.type === 'folder') return -E.ACCES;
         if (node.type === 'file' && readWrite) {
@@ -277,6 +362,7 @@
           // The sharing rule: one read-write connection to a regular file at a time.
           if (heldForWriting.has(found.path)) return -E.ACCES;
         }
+        if (node.type === 'file' && node.unreadable) return -E.ACCES;
         let handle = 3;
         while (handles.has(handle)) handle++;
         if (handle >= HANDLE_LIMIT) return -E.MFILE;
@@ -299,8 +385,16 @@
         if (!h) return -E.BADF;
         if (h.console || !h.writable || h.node.type !== 'file') return -E.INVAL;
         if (offset < 0) return -E.INVAL;
-        if (waiting) return 0;
         const node = h.node;
+        // A file cut to nothing before it is read need never be read (a reused output file).
+        if (node.load && offset === 0) {
+          delete node.load;
+          node.data = new Uint8Array(0);
+          node.size = 0;
+        }
+        const failed = load(node);
+        if (failed) return failed;
+        node.changed = true;
         if (offset > node.data.length) {
           const grown = new Uint8Array(offset);
           grown.set(node.data.subarray(0, node.size));
@@ -368,7 +462,7 @@
     };
 
     const provided = {
-      morva,
+      morva: whileWaiting(morva, () => waiting),
       wasi_snapshot_preview1: wasi,
       env: { emscripten_notify_memory_growth() {} },
     };
@@ -380,11 +474,11 @@
     }
 
     const instance = new WebAssembly.Instance(module, provided);
-    memory = instance.exports.memory;
+    memory = /** @type {WebAssembly.Memory} */ (instance.exports.memory);
     let status = 0;
     let trap = null;
     try {
-      instance.exports._start();
+      /** @type {() => void} */ (instance.exports._start)();
     } catch (e) {
       if (e instanceof ProgramExit) {
         status = e.status;
@@ -406,5 +500,5 @@
     };
   }
 
-  return { FileSystem, INTERRUPTED, WAITING, run };
+  return { FileSystem, INTERRUPTED, WAITING, E, concat, whileWaiting, run };
 });

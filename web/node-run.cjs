@@ -1,13 +1,15 @@
 #!/usr/bin/env node
 // Runs one module of the web build as a native program runs: node web/node-run.cjs PROGRAM.wasm
 // [ARGS...]. The current folder's regular files (read-only where this process may not write
-// them) are what the program sees, beside folders in which it can make nothing (the ones in the
-// current folder and those above it), and /dev/null and /dev/full as devices; the environment is
-// this process's; standard input is read as it comes (a line per read from a
-// terminal); the output goes to the real standard output and error as it is written. Afterwards
-// every file the run created or changed is written back to the folder, and the exit status is
-// the program's. The wasm build tree's emulator, so the session runner puts it in front of each
-// program as it puts Wine or qemu.
+// them) are what the program sees, each looked at when the program names it and read when it
+// opens it, beside folders in which it can make nothing (the ones in the current folder and
+// those above it), and /dev/null and /dev/full as devices; the environment is this process's;
+// standard input is read as it comes (a line per read from a terminal); the output goes to the
+// real standard output and error as it is written. Afterwards every file the run made or wrote
+// to is written back to the folder, and the exit status is the program's. A failure of node-run
+// itself (the module, a file it cannot write back) is said in one line and ends it with status
+// 2. The wasm build tree's emulator, so the session runner puts it in front of each program as
+// it puts Wine or qemu.
 'use strict';
 
 const childProcess = require('child_process');
@@ -113,14 +115,60 @@ function terminalInput() {
   };
 }
 
-function writable(name) {
+function allowed(name, mode) {
   try {
-    fs.accessSync(name, fs.constants.W_OK);
+    fs.accessSync(name, mode);
     return true;
   } catch (e) {
     return false;
   }
 }
+const writable = (name) => allowed(name, fs.constants.W_OK);
+const readable = (name) => allowed(name, fs.constants.R_OK);
+
+// What a name directly in the current folder denotes, looked at when the program first names
+// it: a folder (in which nothing can be made), or a regular file, read when the program first
+// reads or writes it. A file the host cannot hold in its memory is refused then as too large; one
+// that cannot be read cannot be opened.
+function currentFolder(cwd) {
+  const prefix = cwd === '/' ? '/' : cwd + '/';
+  return (hostPath) => {
+    if (!hostPath.startsWith(prefix) || hostPath.slice(prefix.length).includes('/')) return undefined;
+    let stat;
+    try {
+      stat = fs.statSync(hostPath);
+    } catch (e) {
+      return undefined;  // nothing there, or a dangling link
+    }
+    if (stat.isDirectory()) return { type: 'folder', readOnly: true };
+    if (!stat.isFile()) return undefined;
+    return {
+      type: 'file',
+      size: stat.size,
+      readOnly: !writable(hostPath),
+      unreadable: !readable(hostPath),
+      load() {
+        if (stat.size > MAX_FILE) throw hostError(MorvaHost.E.FBIG);
+        try {
+          return new Uint8Array(fs.readFileSync(hostPath));
+        } catch (e) {
+          throw hostError(e.code === 'EACCES' || e.code === 'EPERM' ? MorvaHost.E.ACCES
+            : e.code === 'ERR_FS_FILE_TOO_LARGE' ? MorvaHost.E.FBIG : MorvaHost.E.IO);
+        }
+      },
+    };
+  };
+}
+
+// The largest file the host keeps in memory: what one typed array may hold.
+const MAX_FILE = 2 ** 31 - 1;
+
+function hostError(code) {
+  return Object.assign(new Error('host error ' + code), { hostError: code });
+}
+
+// A failure of node-run's own, said in one line.
+class HostFailure extends Error {}
 
 function main(argv) {
   if (argv.length < 1) {
@@ -134,46 +182,19 @@ function main(argv) {
   } catch (e) {
     // A module that is missing or is no module: said in one line, as a program that cannot be
     // started is, and nothing of the current folder touched.
-    process.stderr.write(`node-run: cannot load "${program}": ${e.message}\n`);
-    return 2;
+    throw new HostFailure(`cannot load "${program}": ${e.message}`);
   }
 
   // The current folder is the program's. The folders around it and in it are there, but no file
-  // can be made in them, nor are their files seen: only the current folder's are loaded, and only
-  // they are written back.
+  // can be made in them, nor are their files seen: only the current folder's are, and only they
+  // are written back.
   const cwd = process.cwd();
-  const files = new MorvaHost.FileSystem({ cwd });
+  const files = new MorvaHost.FileSystem({ cwd, source: currentFolder(cwd) });
   for (let up = path.dirname(cwd); ; up = path.dirname(up)) {
     files.mkdir(up, { readOnly: true });
     if (up === path.dirname(up)) break;
   }
   if (!writable(cwd)) files.mkdir(cwd, { readOnly: true });
-  const before = new Map();
-  const unreadable = new Set();
-  for (const entry of fs.readdirSync(cwd, { withFileTypes: true })) {
-    const full = path.join(cwd, entry.name);
-    let stat;
-    try {
-      stat = fs.statSync(full);
-    } catch (e) {
-      continue;  // a dangling link
-    }
-    if (stat.isDirectory()) {
-      files.mkdir(entry.name, { readOnly: true });
-    } else if (stat.isFile()) {
-      let data;
-      try {
-        data = fs.readFileSync(full);
-      } catch (e) {
-        // Unreadable: kept, empty and read-only, so that the run cannot make it anew over it.
-        files.writeFile(entry.name, new Uint8Array(0), { readOnly: true });
-        unreadable.add(entry.name);
-        continue;
-      }
-      files.writeFile(entry.name, data, { readOnly: !writable(full) });
-      before.set(entry.name, data);
-    }
-  }
   files.addDevice('/dev/null', 'null');
   files.addDevice('/dev/full', 'full');
   files.mkdir('/dev', { readOnly: true });
@@ -190,26 +211,39 @@ function main(argv) {
     }
   };
 
-  const result = MorvaHost.run(module, {
-    args: [path.basename(program, '.wasm'), ...argv.slice(1)],
-    environment: Object.entries(process.env),
-    files,
-    input,
-    outputTerminal: tty.isatty(1),
-    onOutput: (handle, bytes) => writeAll(handle, bytes),
-  });
+  let result;
+  try {
+    result = MorvaHost.run(module, {
+      args: [path.basename(program, '.wasm'), ...argv.slice(1)],
+      environment: Object.entries(process.env),
+      files,
+      input,
+      outputTerminal: tty.isatty(1),
+      onOutput: (handle, bytes) => writeAll(handle, bytes),
+    });
+  } finally {
+    input.restore();
+  }
 
-  input.restore();
-
-  for (const name of files.list()) {
-    const data = files.readFile(name);
-    const old = before.get(name);
-    if (unreadable.has(name)) continue;
-    if (old && Buffer.compare(old, data) === 0) continue;
-    fs.writeFileSync(path.join(cwd, name), data);
+  // Every file the run wrote goes back, even when another cannot.
+  let failed = 0;
+  for (const name of files.changed()) {
+    try {
+      fs.writeFileSync(path.join(cwd, name), files.readFile(name));
+    } catch (e) {
+      process.stderr.write(`node-run: cannot write "${name}" back: ${e.message}\n`);
+      failed++;
+    }
   }
   if (result.trap !== null) process.stderr.write('trap: ' + result.trap + '\n');
-  return result.status;
+  return failed ? 2 : result.status;
 }
 
-process.exitCode = main(process.argv.slice(2));
+try {
+  process.exitCode = main(process.argv.slice(2));
+} catch (e) {
+  // Whatever fails on the host's side ends the run in one line, never with a stack trace.
+  process.stderr.write('node-run: ' + (e instanceof HostFailure ? e.message
+    : (e && e.message) || String(e)) + '\n');
+  process.exitCode = 2;
+}

@@ -12,17 +12,39 @@
 // yet. A restart costs 3-15 ms, well below what a typist notices.
 "use strict";
 (function () {
+  /** @type {(id: string) => any} */
   const byId = (id) => document.getElementById(id);
   const host = window.MorvaHost;
+  /** @type {HTMLPreElement} */
   const panel = byId("console");
+  /** @type {HTMLDivElement} */
   const screen = byId("screen");
+  /** @type {HTMLSpanElement} */
+  const question = byId("question");
+  /** @type {HTMLInputElement} */
   const lineInput = byId("line");
+  /** @type {HTMLParagraphElement} */
   const statusLine = byId("status");
+  /** @type {HTMLButtonElement} */
   const stopButton = byId("stop");
+  /** @type {HTMLUListElement} */
   const fileList = byId("files");
+  /** @type {HTMLElement} */
   const results = byId("results");
+  /** @type {HTMLIFrameElement} */
   const frame = byId("molecule");
+  /** @type {HTMLParagraphElement} */
   const viewNote = byId("view-note");
+  /** @type {HTMLFormElement} */
+  const setup = byId("setup");
+  /** @type {HTMLButtonElement} */
+  const newRunButton = byId("new-run");
+  /** @type {HTMLInputElement} */
+  const f01Field = byId("env-f01");
+  /** @type {HTMLInputElement} */
+  const coordinatesField = byId("env-coordinates");
+  /** @type {HTMLInputElement} */
+  const answersField = byId("answers");
   const encoder = new TextEncoder();
 
   // --- The modules, compiled once from the bytes this page carries. ---
@@ -50,27 +72,59 @@
         at += part.length;
       }
     }
-    return Object.fromEntries(list.map((m) => [m.name, WebAssembly.compile(m.bytes)]));
+    return Object.fromEntries(list.map((m) => [m.name, m.bytes]));
   }
   const unpacked = unpack();
+  // Each module is compiled when it is first wanted: the chosen program first, so that its
+  // first question is not kept waiting by the compiling of the others, which starts once it
+  // has been asked.
+  const compiled = new Map();
+  function compiledModule(name) {
+    if (!compiled.has(name)) {
+      const module = unpacked.then((all) => WebAssembly.compile(all[name]));
+      // A failure is reported where a module is awaited, not as an unhandled rejection.
+      module.catch(() => {});
+      compiled.set(name, module);
+    }
+    return compiled.get(name);
+  }
   const modules = {
-    morvas: unpacked.then((all) => all.morvas),
-    morva: unpacked.then((all) => all.morva),
-    view: unpacked.then((all) => all["morva-view"]),
+    morvas: () => compiledModule("morvas"),
+    morva: () => compiledModule("morva"),
+    view: () => compiledModule("morva-view"),
   };
-  // A failure is reported where a module is awaited, not as an unhandled rejection.
-  for (const promise of Object.values(modules)) promise.catch(() => {});
 
-  // The current directory of every run: a second run sees the files of the first.
-  let disk = new host.FileSystem({ cwd: "/" });
+  // The current folder of every run: a second run sees the files of the first. Its parent, the
+  // root, and /dev beside it hold nothing but the null device, and nothing can be made in
+  // them, so that a name outside the page's folder is refused as a native system refuses it,
+  // instead of making a file no download offers.
+  let disk = new host.FileSystem({ cwd: "/page" });
+  disk.mkdir("/", { readOnly: true });
   disk.addDevice("/dev/null", "null");
+  disk.mkdir("/dev", { readOnly: true });
 
   // --- The panel: the program's bytes, with the typed text echoed among them. ---
 
+  // The finished lines go into blocks of their own, one block per append, and only the line
+  // being written stays in the question's span beside the answer box: an append then lays out
+  // its own block and that one line, however long the session has grown, instead of the whole
+  // text of the panel.
   let heldReturn = false;  // a CR at the end of a write, which may begin a CR LF
   function appendText(text) {
-    screen.append(text);
+    if (text === "") return;
+    const all = question.textContent + text;
+    const end = all.lastIndexOf("\n") + 1;
+    if (end > 0) {
+      const block = document.createElement("div");
+      block.textContent = all.slice(0, end);
+      question.before(block);
+    }
+    question.textContent = all.slice(end);
     panel.scrollTop = panel.scrollHeight;
+  }
+  function clearScreen() {
+    screen.replaceChildren(question, lineInput);
+    question.textContent = "";
   }
   function flushReturn() {
     if (heldReturn) appendText("\r");
@@ -95,8 +149,8 @@
   let session = null;
 
   function environment(program) {
-    const names = [["F01", byId("env-f01").value],
-                   [program.toUpperCase() + ".OUT", byId("env-coordinates").value]];
+    const names = [["F01", f01Field.value],
+                   [program.toUpperCase() + ".OUT", coordinatesField.value]];
     return names.filter(([, value]) => value !== "");
   }
 
@@ -138,6 +192,7 @@
   function runOnce(input) {
     const files = disk.clone();
     const written = [];
+    /** @type {{ status?: number, waiting: boolean, trap?: string | null, failure?: string }} */
     let result;
     try {
       result = host.run(session.module, {
@@ -149,18 +204,23 @@
         onOutput(handle, bytes) { written.push(bytes.slice()); },
       });
     } catch (error) {
-      result = { status: 255, waiting: false, trap: String(error && error.message || error) };
+      // Not the program's end but the page's own failure (a module the host cannot serve, a
+      // fault of the host): said as such, with no exit status, and the files left as they were.
+      result = { failure: String(error && error.message || error), waiting: false };
     }
-    // Only what this run wrote beyond what the panel already shows is new.
+    // Only what this run wrote beyond what the panel already shows is new; it is shown in one
+    // append.
     let at = 0;
+    const fresh = [];
     for (const bytes of written) {
       const skip = Math.max(0, Math.min(bytes.length, session.shown - at));
-      showBytes(bytes.subarray(skip));
+      if (skip < bytes.length) fresh.push(bytes.subarray(skip));
       at += bytes.length;
     }
+    if (fresh.length) showBytes(fresh.length === 1 ? fresh[0] : host.concat(fresh));
     session.shown = Math.max(session.shown, at);
     if (result.waiting) return;
-    disk = files;
+    if (result.failure === undefined) disk = files;
     finish(result);
   }
 
@@ -174,24 +234,28 @@
     setLine("");
     flushReturn();
     if (result.trap) {
-      echo((screen.textContent.endsWith("\n") || screen.textContent === "" ? "" : "\n") +
+      echo((question.textContent === "" ? "" : "\n") +
            "[the program stopped: " + result.trap + "]\n");
     }
-    statusLine.textContent = "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
+    statusLine.textContent = result.failure !== undefined
+      ? "The page could not run the program: " + result.failure
+      : "Exit status " + result.status + (result.trap ? " (stopped by a trap)" : "");
     showFiles();
-    drawMolecule(result.status === 0).catch((error) => {
+    drawMolecule(result.status === 0, session.f01).catch((error) => {
       viewNote.textContent = "The molecule cannot be drawn: " + (error && error.message || error);
     });
     panel.classList.add("ended");
-    // The line is hidden now; the keyboard goes on from the button that starts the next run.
-    if (document.activeElement === lineInput) byId("new-run").focus();
+    // The line is hidden now; the keyboard goes on from the button that starts the next run,
+    // and what the run left (its status, its files) is brought into view.
+    newRunButton.focus({ preventScroll: true });
+    (results.hidden ? statusLine : results).scrollIntoView({ block: "nearest" });
   }
 
   async function start(answersFile) {
-    const program = new FormData(byId("setup")).get("program");
+    const program = String(new FormData(setup).get("program"));
     let module;
     try {
-      module = await modules[program];
+      module = await modules[program]();
     } catch (error) {
       // A browser without DecompressionStream or WebAssembly's exceptions, for one.
       statusLine.textContent = "This browser cannot run the programs: " + (error && error.message || error);
@@ -202,13 +266,17 @@
     results.hidden = true;
     frame.hidden = true;
     frame.removeAttribute("srcdoc");
-    screen.textContent = "";
+    clearScreen();
     setLine("");
     heldReturn = false;
     statusLine.textContent = "";
     panel.classList.remove("ended");
-    session = { program, module, environment: environment(program), answers: [], shown: 0,
-                done: false };
+    // The molecule is drawn from the file the run was started with, whatever the field says
+    // by the time it ends.
+    const settings = environment(program);
+    const f01 = settings.find(([name]) => name === "F01");
+    session = { program, module, environment: settings, f01: f01 ? f01[1] : "f01", answers: [],
+                shown: 0, done: false };
     if (answersFile) {
       runOnce(fileReader(answersFile));
     } else {
@@ -234,16 +302,19 @@
     advance();
   }
   // Text typed or pasted: each line end hands the line over.
+  // A line handed over never sits in the answer box: a long pasted line would cost a layout of
+  // the box with all its text.
   function typeText(text) {
     const lines = text.replace(/\r\n?/g, "\n").split("\n");
-    setLine(lineInput.value + lines[0]);
+    let line = lineInput.value + lines[0];
     for (const next of lines.slice(1)) {
       if (!session || session.done) return;
-      const line = lineInput.value;
+      setLine("");
       echo(line + "\n");
-      setLine(next);
       answer(encoder.encode(line + "\n"));
+      line = next;
     }
+    if (session && !session.done) setLine(line);
   }
   // Ctrl-C and Stop: the terminal drops the line being typed and shows ^C; the program gets
   // the interrupt at the read it waits in.
@@ -268,9 +339,9 @@
     if (event.ctrlKey && key === "c" && !window.getSelection().toString()) interrupt();
     else if (event.ctrlKey && key === "d") endOfInput();
     else if (key === "Enter") typeText("\n");
-    // A terminal has no cursor to move within the line.
-    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {}
-    else return;
+    else if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(key)) {
+      // A terminal has no cursor to move within the line: the key does nothing.
+    } else return;
     event.preventDefault();
   });
   // Typing keeps the caret at the end of the line.
@@ -286,10 +357,7 @@
   panel.addEventListener("click", () => {
     if (!window.getSelection().toString()) lineInput.focus();
   });
-  stopButton.addEventListener("click", () => {
-    interrupt();
-    lineInput.focus();
-  });
+  stopButton.addEventListener("click", interrupt);
 
   // --- After the run: the files as downloads, the molecule from f01. ---
 
@@ -307,14 +375,18 @@
     results.hidden = fileList.children.length === 0;
   }
 
-  async function drawMolecule(succeeded) {
+  async function drawMolecule(succeeded, name) {
     viewNote.textContent = "";
-    const name = byId("env-f01").value || "f01";
-    const table = succeeded ? disk.readFile(name) : undefined;
-    if (!table) return;
+    if (!succeeded) return;
+    const table = disk.readFile(name);
+    if (!table) {
+      viewNote.textContent = "The molecule is not drawn: F01 named " + name +
+        ", which is not a file of this page's folder.";
+      return;
+    }
     const files = new host.FileSystem({ cwd: "/" });
     files.writeFile("f01", table);
-    const result = host.run(await modules.view, {
+    const result = host.run(await modules.view(), {
       args: ["morva-view", "--html", "view.html", "f01"],
       environment: [],
       files,
@@ -333,21 +405,24 @@
 
   // --- The form. ---
 
-  const setup = byId("setup");
   setup.addEventListener("change", (event) => {
-    if (event.target.name === "program")
-      byId("coordinate-name").textContent = event.target.value.toUpperCase() + ".OUT";
+    const field = /** @type {HTMLInputElement} */ (event.target);
+    if (field.name === "program")
+      byId("coordinate-name").textContent = field.value.toUpperCase() + ".OUT";
   });
   setup.addEventListener("submit", async (event) => {
     event.preventDefault();
-    const file = byId("answers").files[0];
+    const file = answersField.files[0];
     const bytes = file ? new Uint8Array(await file.arrayBuffer()) : null;
     // A file answers one run; the next is typed again unless a file is chosen again.
-    byId("answers").value = "";
+    answersField.value = "";
     await start(bytes);
-    lineInput.focus();
+    if (!session.done) lineInput.focus();
   });
-  byId("answers").addEventListener("change", () => setup.requestSubmit());
+  answersField.addEventListener("change", () => setup.requestSubmit());
 
-  start(null).then(() => lineInput.focus());
+  start(null).then(() => {
+    if (!session.done) lineInput.focus();
+    for (const compile of Object.values(modules)) compile();
+  });
 })();

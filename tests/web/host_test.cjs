@@ -218,3 +218,19 @@ test('node-run refuses a module it cannot load in one line, leaving the folder a
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
+
+test('while a run waits for an answer, no import of the table acts, one added to it included', () => {
+  const acted = [];
+  const table = {
+    read: () => { acted.push('read'); return 5; },
+    write: () => { acted.push('write'); return -1; },
+    poke: () => { acted.push('poke'); return 7; },
+  };
+  let waiting = true;
+  const guarded = MorvaHost.whileWaiting(table, () => waiting);
+  assert.deepEqual([guarded.read(0, 0, 8), guarded.write(1, 0, 8), guarded.poke()], [0, 8, 0]);
+  assert.deepEqual(acted, []);
+  waiting = false;
+  assert.deepEqual([guarded.read(0, 0, 8), guarded.write(1, 0, 8), guarded.poke()], [5, -1, 7]);
+  assert.deepEqual(acted, ['read', 'write', 'poke']);
+});

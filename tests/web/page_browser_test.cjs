@@ -44,6 +44,19 @@ const TRAPPING_MODULE = Buffer.from([
   0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b,                    // its body: unreachable
 ]);
 
+// A module that imports a function the host does not serve: the host refuses to run it, which is
+// a failure of the page, not an end of the program.
+const UNSERVED_MODULE = Buffer.from([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,              // magic, version
+  0x01, 0x04, 0x01, 0x60, 0x00, 0x00,                          // type: () -> ()
+  0x02, 0x0e, 0x01, 0x05, ...Buffer.from("morva"), 0x04, ...Buffer.from("poke"), 0x00, 0x00,  // import
+  0x03, 0x02, 0x01, 0x00,                                      // one function of that type
+  0x05, 0x03, 0x01, 0x00, 0x01,                                // one page of memory
+  0x07, 0x13, 0x02, 0x06, ...Buffer.from("memory"), 0x02, 0x00,  // exports: memory,
+  0x06, ...Buffer.from("_start"), 0x00, 0x01,                  // _start
+  0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b,                    // its body: unreachable
+]);
+
 // A copy of the page whose morvas is replaced by `module`: the modules' data block taken apart
 // and put together again as the page's build does (interleaved, gzip, base64). The block is
 // data, not script, so the page's policy still holds.
@@ -285,6 +298,146 @@ async function main() {
       await tab.close();
     });
 
+    // The file-name contract (tests/e2e/file_names.txt), its page column: each case a run with
+    // the answers from a file, one after another in one tab as a user would make them.
+    await check("the file-name contract in the page", async () => {
+      const table = fs.readFileSync(path.join(o.fixtures, "..", "file_names.txt"), "utf8");
+      const expand = (value) => value.replace("{name-300}", "n".repeat(300))
+        .replace("{path-5000}", Array(25).fill("d".repeat(200)).concat("f01").join("/"));
+      const answers = path.join(o.out, "contract-answers.txt");
+      fs.writeFileSync(answers, "14\n17\n2.32\n2.02\n109.5\n");
+      const tab = await open();
+      const wrong = [];
+      for (const line of table.split("\n")) {
+        if (line.trim() === "" || line.startsWith("#")) continue;
+        const [name, settings, , , , , page] = line.split("|").map((field) => field.trim());
+        if (page === "-") continue;
+        const fields = { "F01": "", "MORVAS.OUT": "" };
+        for (const setting of settings.split(";")) {
+          const at = setting.indexOf("=");
+          fields[setting.slice(0, at)] = expand(setting.slice(at + 1));
+        }
+        await tab.evaluate((f01, coordinates) => {
+          /** @type {HTMLInputElement} */ (document.getElementById("env-f01")).value = f01;
+          /** @type {HTMLInputElement} */ (document.getElementById("env-coordinates")).value = coordinates;
+          document.getElementById("status").textContent = "";
+        }, fields["F01"], fields["MORVAS.OUT"]);
+        await (await tab.$("#answers")).uploadFile(answers);
+        await ended(tab);
+        const failure = (await panel(tab)).match(/\*ERR\* (\S+) ([^\n]*)\n$/);
+        const got = (await status(tab)) === "Exit status 0" ? "ok"
+          : !failure ? "status: " + await status(tab)
+          : failure[1] === "IO-09" ? failure[2].replace(/^I\/O failure: /, "") : failure[1] + " " + failure[2];
+        if (got !== page) wrong.push(`${name}: ${got} (expected ${page})`);
+      }
+      // Nothing was made outside the page's folder, and every file made is offered (same as
+      // the refused run left it: made, and empty, as natively).
+      assert.deepEqual(wrong, []);
+      assert.deepEqual(await tab.$$eval("#files a", (links) => links.map((a) => a.download)),
+                       ["f01", "morvas.out", "same"]);
+      await tab.close();
+    });
+
+    await check("the molecule is drawn from the file the run was started with", async () => {
+      const tab = await open();
+      const setF01 = (value) => tab.$eval("#env-f01", (input, text) => { input.value = text; }, value);
+      // Ethane into a; then Si2Cl6 into f01, with a typed into the field during the run.
+      await setF01("a");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, answersOf("ethane-spin"));
+      await ended(tab);
+      await setF01("");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, ["14", "17", "2.32", "2.02"]);
+      await setF01("a");
+      await answer(tab, ["109.5"]);
+      await ended(tab);
+      assert.equal(await status(tab), "Exit status 0");
+      const frame = await (await tab.waitForSelector("#molecule:not([hidden])")).contentFrame();
+      await frame.waitForSelector("#scene .atom");
+      assert.match(await frame.$eval("#legend", (node) => node.textContent), /Cl6Si2/);
+
+      // A run whose F01 is no file of the page draws nothing and says why.
+      await setF01("/dev/null");
+      await tab.click("#new-run");
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.endsWith("= ? "));
+      await answer(tab, answersOf("ethane-spin"));
+      await ended(tab);
+      assert.equal(await status(tab), "Exit status 0");
+      assert.equal(await tab.$eval("#molecule", (node) => node.hidden), true);
+      assert.match(await tab.$eval("#view-note", (node) => node.textContent), /F01 named \/dev\/null/);
+      await tab.close();
+    });
+
+    // The contrast ratio of every text on the page (text nodes, text fields, buttons that can
+    // be used) against the background it is drawn on, in the scheme the tab is emulating.
+    const lowContrast = (tab) => tab.evaluate(() => {
+      const rgba = (text) => {
+        const m = text.match(/rgba?\(([\d.]+), ([\d.]+), ([\d.]+)(?:, ([\d.]+))?\)/);
+        return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : null;
+      };
+      const luminance = (/** @type {number[]} */ [r, g, b]) => {
+        const channel = (c) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+      };
+      const background = (element) => {
+        for (let e = element; e; e = e.parentElement) {
+          const colour = rgba(getComputedStyle(e).backgroundColor);
+          if (colour && colour[3] > 0) return colour;
+        }
+        return rgba(getComputedStyle(document.documentElement).backgroundColor) || [255, 255, 255, 1];
+      };
+      const texts = new Set();
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode())
+        if (node.textContent.trim() !== "" && node.parentElement) texts.add(node.parentElement);
+      for (const field of document.querySelectorAll("input[type=text], button")) texts.add(field);
+      const low = [];
+      for (const element of texts) {
+        const style = getComputedStyle(element);
+        if (element.closest("[hidden], script, noscript") || style.visibility === "hidden" ||
+            element.matches(":disabled") || element.closest("button:disabled")) continue;
+        const [fg, bg] = [luminance(rgba(style.color)), luminance(background(element))];
+        const ratio = (Math.max(fg, bg) + 0.05) / (Math.min(fg, bg) + 0.05);
+        if (ratio < 4.5) low.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ${ratio.toFixed(2)}`);
+      }
+      return low;
+    });
+
+    await check("focus, labels, contrast and the result in view", async () => {
+      const tab = await open(1280);
+      // The answer box is named by the question it answers.
+      const nameOfLine = async () => (await tab.accessibility.snapshot({ root: await tab.$("#line") })).name.trim();
+      assert.equal(await nameOfLine(), "Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ?");
+      await answer(tab, answersOf("ethane-spin").slice(0, 1));
+      assert.equal(await nameOfLine(), "Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ?");
+      for (const scheme of ["light", "dark"]) {
+        await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+        assert.deepEqual(await lowContrast(tab), [], "texts under 4.5:1 in the " + scheme + " scheme");
+      }
+      await tab.emulateMediaFeatures([]);
+      // Stop: the keyboard goes to New run, and the run's status is in view.
+      await tab.click("#stop");
+      await ended(tab);
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
+      const inView = (selector) => tab.$eval(selector, (node) => {
+        const box = node.getBoundingClientRect();
+        return box.top >= 0 && box.top < window.innerHeight;
+      });
+      assert.ok(await inView("#status"), "the status of a stopped run is in view");
+      // A whole run from a file: New run has the keyboard, and the files are in view.
+      const answers = path.join(o.out, "focus-answers.txt");
+      fs.writeFileSync(answers, fixture("ethane-spin", "input"));
+      await tab.evaluate(() => { document.getElementById("status").textContent = ""; });
+      await (await tab.$("#answers")).uploadFile(answers);
+      await ended(tab);
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
+      assert.ok(await inView("#results"), "the files of a run are in view");
+      await tab.close();
+    });
+
     await check("a trap ends the run with status 255, the engine's message in the console", async () => {
       const trapping = path.join(o.out, "trapping.html");
       pageWithMorvas(o.page, TRAPPING_MODULE, trapping);
@@ -293,6 +446,18 @@ async function main() {
       assert.match(await panel(tab), /^\[the program stopped: [^\n]*unreachable[^\n]*\]\n$/);
       assert.equal(await status(tab), "Exit status 255 (stopped by a trap)");
       assert.equal(await tab.$eval("#molecule", (node) => node.hidden), true);
+      await tab.close();
+    });
+
+    await check("a failure of the page's host is shown as the page's, not as the program's end", async () => {
+      const failing = path.join(o.out, "failing-host.html");
+      pageWithMorvas(o.page, UNSERVED_MODULE, failing);
+      const tab = await open(900, pathToFileURL(failing).href, false);
+      await ended(tab);
+      assert.equal(await status(tab), "The page could not run the program: the module imports " +
+                   "what this host does not provide: morva.poke");
+      assert.equal(await panel(tab), "");
+      assert.equal(await tab.evaluate(() => document.activeElement.id), "new-run");
       await tab.close();
     });
 
@@ -308,9 +473,10 @@ async function main() {
         response.end(fs.readFileSync(o.page));
       });
       const served = [];
-      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(undefined)));
       try {
-        const address = `http://127.0.0.1:${server.address().port}/morva.html`;
+        const { port } = /** @type {import("node:net").AddressInfo} */ (server.address());
+        const address = `http://127.0.0.1:${port}/morva.html`;
         const tab = await open(900, address);
         await answer(tab, answersOf("ethane-spin"));
         await ended(tab);
@@ -331,7 +497,8 @@ async function main() {
       // The downloads are made in the page, as blob: addresses of its own.
       const addresses = new Set(requests.filter((request) => !request.startsWith("blob:")));
       assert.deepEqual([...addresses].filter((address) => !address.startsWith("http:")),
-                       [url, pathToFileURL(path.join(o.out, "trapping.html")).href]);
+                       [url, pathToFileURL(path.join(o.out, "trapping.html")).href,
+                        pathToFileURL(path.join(o.out, "failing-host.html")).href]);
     });
   } finally {
     await browser.close();

@@ -136,7 +136,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
   };
   // A point of the screen where the atom is the topmost thing, near its centre.
   const pointOn = (index) => tab.evaluate((index) => {
-    const svg = document.getElementById("view");
+    const svg = /** @type {SVGSVGElement} */ (document.querySelector("#view"));
     const matrix = svg.getScreenCTM();
     const circle = document.querySelector(`#scene .atom[data-index="${index}"] circle`);
     const cx = Number(circle.getAttribute("cx")), cy = Number(circle.getAttribute("cy"));
@@ -148,7 +148,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
         point.y = cy + ring * r * Math.sin((k * Math.PI) / 12);
         const at = point.matrixTransform(matrix);
         const top = document.elementFromPoint(at.x, at.y);
-        const group = top && top.closest(".atom");
+        const group = top && /** @type {SVGGElement | null} */ (top.closest(".atom"));
         if (group && Number(group.dataset.index) === index) return { x: at.x, y: at.y };
       }
     }
@@ -452,7 +452,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.ok(scrolled > 100, "the page does not scroll at 300 px: " + scrolled);
     const box = await tab.$eval("#view", (node) => { const r = node.getBoundingClientRect(); return { x: r.left + 30, y: Math.max(r.top, 0) + 30 }; });
     // Not focused beforehand: taking the focus must not bring the drawing into view either.
-    await tab.evaluate(() => document.activeElement.blur());
+    await tab.evaluate(() => /** @type {HTMLElement} */ (document.activeElement).blur());
     await tab.mouse.click(box.x, box.y);
     await tab.touchscreen.tap(box.x, box.y + 20);
     for (const name of ["ArrowDown", "ArrowUp", "Home", "+", "-", "Escape"]) await key(name);
@@ -581,11 +581,11 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     const legend = await other.$eval("#closest", (node) => node.textContent);
     const pageData = JSON.parse(await other.$eval("#molecule", (node) => node.textContent));
     const drawn = await other.evaluate(() => ({
-      centres: Object.fromEntries([...document.querySelectorAll("#scene .atom")].map((g) => {
+      centres: Object.fromEntries([.../** @type {NodeListOf<SVGGElement>} */ (document.querySelectorAll("#scene .atom"))].map((g) => {
         const c = g.querySelector("circle");
         return [g.dataset.index, [Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))]];
       })),
-      lines: [...document.querySelectorAll("#scene line.contact")].map((l) => ({
+      lines: [.../** @type {NodeListOf<SVGLineElement>} */ (document.querySelectorAll("#scene line.contact"))].map((l) => ({
         atoms: l.dataset.atoms.split(" ").map(Number),
         ends: ["x1", "y1", "x2", "y2"].map((name) => Number(l.getAttribute(name))),
         dashed: l.getAttribute("stroke-dasharray"),
@@ -637,7 +637,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
         return [Number(c.getAttribute("cx")), Number(c.getAttribute("cy")), Number(c.getAttribute("r"))];
       };
       return [...document.querySelectorAll("#scene circle.coinciding")].map((ring) => {
-        const [i, j] = ring.dataset.atoms.split(" ").map(Number);
+        const [i, j] = ring.getAttribute("data-atoms").split(" ").map(Number);
         return { i, j, cx: Number(ring.getAttribute("cx")), cy: Number(ring.getAttribute("cy")),
                  r: Number(ring.getAttribute("r")), first: centre(i), second: centre(j),
                  dashed: ring.getAttribute("stroke-dasharray"), last: ring.parentNode.lastElementChild === ring ||
@@ -679,7 +679,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     const texts = [];
     for (const index of [1, 0, 2, 5]) {  // C2, C1, H3, H6
       const at = await other.evaluate((index) => {
-        const svg = document.getElementById("view");
+        const svg = /** @type {SVGSVGElement} */ (document.querySelector("#view"));
         const circle = document.querySelector(`#scene .atom[data-index="${index}"] circle`);
         const point = svg.createSVGPoint();
         const r = Number(circle.getAttribute("r"));
@@ -688,7 +688,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
           point.y = Number(circle.getAttribute("cy")) + v * r;
           const p = point.matrixTransform(svg.getScreenCTM());
           const top = document.elementFromPoint(p.x, p.y);
-          if (top && top.closest(".atom") && Number(top.closest(".atom").dataset.index) === index) return { x: p.x, y: p.y };
+          if (top && top.closest(".atom") && Number(/** @type {SVGGElement} */ (top.closest(".atom")).dataset.index) === index) return { x: p.x, y: p.y };
         }
         return null;
       }, index);
@@ -710,7 +710,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
       await tab.mouse.click(at.x, at.y);
     }
     await tab.mouse.move(1090, 750);
-    await tab.evaluate(() => document.activeElement.blur());
+    await tab.evaluate(() => /** @type {HTMLElement} */ (document.activeElement).blur());
     assert.ok((await measureText()).startsWith("H3–C1–C2 109.47°"));
     await tab.screenshot({ path: pageShot, fullPage: true });
     await home();
@@ -729,7 +729,7 @@ async function main() {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   const run = spawnSync(o.morvas, [], { cwd: work, input: "6\n1\n1.54\n1.09\n109.47\n" });
-  assert.equal(run.status, 0, "morvas: " + (run.error || run.stdout + run.stderr));
+  assert.equal(run.status, 0, "morvas: " + (run.error || run.stdout.toString() + run.stderr.toString()));
   const make = spawnSync(o.program, ["f01", "--html", "ethane.html", "--svg", "ethane.svg"], { cwd: work });
   assert.equal(make.status, 0, "morva-view: " + (make.error || make.stderr));
   assert.equal(make.stderr.length, 0, "morva-view: " + make.stderr);
@@ -774,7 +774,7 @@ async function main() {
 
     // Where each atom is drawn, in the page's pixels; what covers its centre.
     const atoms = () => tab.$$eval("#scene .atom", (groups) => {
-      const svg = document.getElementById("view");
+      const svg = /** @type {SVGSVGElement} */ (document.querySelector("#view"));
       const matrix = svg.getScreenCTM();
       return groups.map((group) => {
         const circle = group.querySelector("circle");
@@ -878,7 +878,7 @@ async function main() {
         const px = a.x, py = a.y + 0.65 * a.pixels;
         const covered = await tab.evaluate((x, y, index) => {
           const top = document.elementFromPoint(x, y);
-          return !(top && top.closest(".atom") && Number(top.closest(".atom").dataset.index) === index);
+          return !(top && top.closest(".atom") && Number(/** @type {SVGGElement} */ (top.closest(".atom")).dataset.index) === index);
         }, px, py, a.index);
         if (covered || (tipBox && px >= tipBox.left - 2 && px <= tipBox.right + 2 &&
                         py >= tipBox.top - 2 && py <= tipBox.bottom + 2)) continue;

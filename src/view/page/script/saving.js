@@ -12,6 +12,7 @@ const LEGEND_BOTTOM = 14;  // below the last row's baseline
 // red where something is wrong. A sentence too long for the width (a warning, a count of
 // contacts) is broken after its first comma and the rest indented, as in morva-view's picture.
 function legendRows() {
+  /** @type {{text: string, size?: number, bold?: boolean, muted?: boolean, wrong?: boolean, indented?: boolean}[]} */
   const rows = [{ text: byId("formula").textContent, size: 22, bold: true },
                 { text: byId("source").textContent, size: 11, muted: true }];
   for (const term of byId("legend").querySelectorAll("dl > dt")) {
@@ -28,19 +29,19 @@ function legendRows() {
 // The drawing as it stands with the legend below it, so that a picture passed on keeps its
 // lengths, angles and warnings.
 function pictureText() {
-  const copy = svg.cloneNode(true);
+  const copy = /** @type {SVGSVGElement} */ (svg.cloneNode(true));
   for (const name of ["tabindex", "aria-describedby", "id"]) copy.removeAttribute(name);
   const rows = legendRows();
   const height = SIZE + LEGEND_TOP + (rows.length - 1) * LEGEND_LINE + LEGEND_BOTTOM;
   copy.setAttribute("xmlns", SVG);
-  copy.setAttribute("width", SIZE);
-  copy.setAttribute("height", height);
+  copy.setAttribute("width", String(SIZE));
+  copy.setAttribute("height", String(height));
   copy.setAttribute("viewBox", "0 0 " + SIZE + " " + height);
   // The backdrop takes its colour from the page's style, light or dark; the file keeps it, and
   // the legend's text keeps the page's colours on it.
   const backdrop = copy.querySelector("#backdrop");
   backdrop.setAttribute("fill", getComputedStyle(byId("backdrop")).fill);
-  backdrop.setAttribute("height", height);
+  backdrop.setAttribute("height", String(height));
   copy.querySelector("#marks").remove();
   const legend = document.createElementNS(SVG, "g");
   legend.setAttribute("class", "legend");
@@ -54,9 +55,9 @@ function pictureText() {
   if (close) colours.wrong = getComputedStyle(close).color;
   rows.forEach((row, k) => {
     const text = document.createElementNS(SVG, "text");
-    text.setAttribute("x", 24 + (row.indented ? 16 : 0));
-    text.setAttribute("y", SIZE + LEGEND_TOP + k * LEGEND_LINE);
-    text.setAttribute("font-size", row.size || 13);
+    text.setAttribute("x", String(24 + (row.indented ? 16 : 0)));
+    text.setAttribute("y", String(SIZE + LEGEND_TOP + k * LEGEND_LINE));
+    text.setAttribute("font-size", String(row.size || 13));
     if (row.bold) text.setAttribute("font-weight", "bold");
     text.setAttribute("fill", row.wrong ? colours.wrong : row.muted ? colours.muted : colours.text);
     if (row.wrong) text.setAttribute("class", "wrong");

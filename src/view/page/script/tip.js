@@ -51,7 +51,8 @@ export function placeTip() {
 
 // The atom whose ball or label is `target`, or null.
 export function atomAt(target) {
-  const group = target instanceof Element ? target.closest(".atom") : null;
+  if (!(target instanceof Element)) return null;
+  const group = /** @type {SVGGElement | null} */ (target.closest(".atom"));
   return group ? Number(group.dataset.index) : null;
 }
 

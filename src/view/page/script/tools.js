@@ -13,7 +13,8 @@ const along = {
   z: () => [0, 0, 1],
 };
 byId("along-aa").textContent = atoms[0].symbol + "\u2013" + atoms[1].symbol;
-for (const button of document.querySelectorAll("[data-along]")) {
+const alongButtons = /** @type {NodeListOf<HTMLButtonElement>} */ (document.querySelectorAll("[data-along]"));
+for (const button of alongButtons) {
   button.addEventListener("click", () => {
     const toward = along[button.dataset.along]();
     if (!(length(toward) > 0)) return;
