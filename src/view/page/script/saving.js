@@ -12,7 +12,7 @@ const LEGEND_BOTTOM = 14;  // below the last row's baseline
 // red where something is wrong. A sentence too long for the width (a warning, a count of
 // contacts) is broken after its first comma and the rest indented, as in morva-view's picture.
 function legendRows() {
-  /** @type {{text: string, size?: number, bold?: boolean, muted?: boolean, wrong?: boolean, indented?: boolean}[]} */
+  /** @type {Array<{text: string, size?: number, bold?: boolean, muted?: boolean, wrong?: boolean, indented?: boolean}>} */
   const rows = [{ text: byId("formula").textContent, size: 22, bold: true },
                 { text: byId("source").textContent, size: 11, muted: true }];
   for (const term of byId("legend").querySelectorAll("dl > dt")) {
