@@ -166,6 +166,12 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return cutError;
 }
 
+Error seekTo(Handle handle, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Error{EINVAL};
+  if (lseek(toDescriptor(handle), static_cast<off_t>(offset), SEEK_SET) == -1) return Error{errno};
+  return {};
+}
+
 bool hasLostItsName(Handle handle) {
   struct stat info {};
   return fstat(toDescriptor(handle), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0;

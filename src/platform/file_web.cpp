@@ -86,6 +86,10 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return result < 0 ? Error{-result} : Error{};
 }
 
+// The web build has no fault handler (a trap ends the module at once), so nothing ever goes back
+// on a write, the one use of a position set apart from a cut.
+Error seekTo(Handle, std::uint64_t) { return Error{web::kInvalid}; }
+
 // The host's files are removed by no one while a run holds them.
 bool hasLostItsName(Handle) { return false; }
 

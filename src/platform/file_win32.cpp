@@ -203,6 +203,14 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return Error{};
 }
 
+Error seekTo(Handle handle, std::uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (GetFileType(toNative(handle)) != FILE_TYPE_DISK) return Error{ERROR_SEEK_ON_DEVICE};
+  if (!SetFilePointerEx(toNative(handle), position, nullptr, FILE_BEGIN)) return lastError();
+  return Error{};
+}
+
 // Files are opened without FILE_SHARE_DELETE and a directory holding an open file cannot be
 // removed, so an open file here never loses its name.
 bool hasLostItsName(Handle) { return false; }

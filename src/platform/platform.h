@@ -98,6 +98,10 @@ Error closeFile(Handle handle);
 /// is made even when the position cannot be set; that failure is then the one returned.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
+/// Sets the position to `offset` bytes from the start, cutting nothing. Fails on a handle that
+/// has no position (a pipe, a terminal).
+Error seekTo(Handle handle, std::uint64_t offset);
+
 /// True when an open regular file has no name left in the file system: it or its
 /// directory was removed while the file was open, so what is written to it is lost.
 bool hasLostItsName(Handle handle);
@@ -149,7 +153,10 @@ enum class ProcessorFault {
 /// report goes to `errorHandle`: the fault and its address, the general registers and the
 /// top of the stack; then the process ends with status -1 (255 on POSIX). Nothing is
 /// written where `errorHandle` is invalid. Costs a few system calls and no memory.
-void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault));
+/// Every fault, whichever of these ways it then takes, first calls `settle` (in fault context
+/// too), with no signal able to interrupt it on POSIX: it finishes the file write that the fault
+/// may have interrupted, so that no way of ending leaves a file half-changed.
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault), void (*settle)());
 
 /// Makes the C library's standard input and output carry bytes as they are. Windows opens
 /// them in text mode, which would turn each LF of a file written to standard output into
