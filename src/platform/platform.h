@@ -179,8 +179,24 @@ namespace platform {
 /// convert without loss (an unpaired surrogate).
 std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv);
 
-/// Opens `path` for writing a file anew: as openFile with ReadWrite (created when missing, held
-/// exclusively), then emptied when it is a regular file. A device or a pipe is taken as it is.
-OpenResult createFile(const std::string& path);
+/// A file being written anew. Its bytes go to a new file beside the target, which takes the
+/// target's name in one step (an atomic replace) only once all of them are written: until then,
+/// and for good after a failure, the target keeps what it held, or stays missing, and no partial
+/// file is left. A target that is no regular file (a device, a pipe) is written directly.
+struct NewFile {
+  Handle handle = kInvalidHandle;  ///< where the bytes go
+  Error error;                     ///< set when the file could not be made
+  std::string target;              ///< the name to replace; empty when written directly
+  std::string temporary;           ///< the new file beside it
+  Handle held = kInvalidHandle;    ///< the existing target, held against other writers meanwhile
+};
+
+/// Makes the new file for `path`. An existing target must be one this process may write, and is
+/// held as openFile holds a file (a second writer is refused), as an overwrite would need.
+NewFile createNewFile(const std::string& path);
+
+/// Closes the new file and, when `complete`, puts it in the target's place; otherwise, or when
+/// that fails, removes it. Returns the failure of the close or of the replace.
+Error finishNewFile(NewFile& file, bool complete);
 
 }  // namespace platform
