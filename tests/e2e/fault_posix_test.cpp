@@ -908,6 +908,59 @@ TEST(SignalInTheMiddle, TheRepairRestoresOnlyWhatThisRunChanged) {
   }
 }
 
+// f01 naming a pipe (a FIFO, held open by a reader): a file that cannot be cut after its first
+// record. The record goes into the pipe and the cut fails with "Illegal seek", after the
+// coordinate file was written in full. A fault that lands as that record is written finds a
+// handle that cannot go back: the record is not sent again, so the reader gets it once.
+TEST(SignalInTheMiddle, APipeTakesTheFirstRecordOnceAndCannotBeCut) {
+  const std::string table = readFile(kEthane / "after/f01");
+  const std::string header = table.substr(0, table.find("\r\n") + 2);
+  for (const bool fault : {false, true}) {
+    SCOPED_TRACE(fault ? "SIGSEGV as the record is written" : "no fault");
+    support::ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "f01").c_str(), 0644), 0);
+    const int reader = open((dir.path() / "f01").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> inject;
+    if (fault) {
+      // The table's first write: the one after the coordinate file's, the last before the end.
+      int n = 0;
+      {
+        support::ScratchDir traced;
+        support::ScratchDir io;
+        ASSERT_EQ(mkfifo((traced.path() / "f01").c_str(), 0644), 0);
+        const int held = open((traced.path() / "f01").c_str(), O_RDONLY | O_NONBLOCK);
+        const fs::path log = io.path() / "trace";
+        waitStatus(startIn(traced.path(), io.path() / "out",
+                           stracedMorvas("trace=write", log.string())));
+        close(held);
+        std::istringstream lines(readFile(log));
+        int writes = 0;
+        for (std::string line; std::getline(lines, line) && n == 0;) {
+          if (line.find("write(") == std::string::npos) continue;
+          ++writes;
+          if (line.find("\"| Z ||NEQ||") != std::string::npos) n = writes;
+        }
+        if (n == 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(log);
+      }
+      inject.push_back("inject=write:signal=SIGSEGV:when=" + std::to_string(n));
+    }
+    const support::RunResult run = injectedMorvas(dir.path(), RLIM_INFINITY, inject);
+    if (run.status == 123 || run.err.starts_with("strace: "))
+      GTEST_SKIP() << "strace cannot inject here: " << run.err;
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+      piped.append(buffer, static_cast<std::size_t>(got));
+    close(reader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(piped, header);
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), readFile(kEthane / "after/morvas.out"));
+    expectLastDiagnostic(run.out, fault ? "CP-01" : "IO-09",
+                         fault ? "processor" : "Illegal seek");
+  }
+}
+
 // Standard output and error as pipes that the test reads (a file would be cut by the
 // limit), and a limit on the size of every file the program writes (with SIGXFSZ left at
 // its default, as a shell leaves it).
