@@ -849,19 +849,22 @@ TEST(SignalInTheMiddle, TheRepairRestoresOnlyWhatThisRunChanged) {
   ASSERT_EQ(old.size(), 74u);
   const std::string first = readFile(kEthane / "after/morvas.out").substr(0, 7);
   ASSERT_EQ(first, "    8\r\n");
-  // Which write request is the coordinate file's first: the one of its first record.
+  // Which write request is the coordinate file's first (the one of its first record), and which
+  // position request the first after it: the repair's, when a fault interrupts that write.
   int n = 0;
+  int seeks = 0;
   {
     support::ScratchDir dir;
     support::ScratchDir io;
     const fs::path log = io.path() / "trace";
-    const int status = waitStatus(
-        startIn(dir.path(), io.path() / "out", stracedMorvas("trace=write", log.string())));
+    const int status = waitStatus(startIn(dir.path(), io.path() / "out",
+                                          stracedMorvas("trace=write,lseek", log.string())));
     if (status != 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(io.path() / "out");
     std::istringstream lines(readFile(log));
     int writes = 0;
     for (std::string line; std::getline(lines, line) && n == 0;) {
-      if (line.find("write(") == std::string::npos) continue;
+      if (line.find(" lseek(") != std::string::npos) ++seeks;
+      if (line.find(" write(") == std::string::npos) continue;
       ++writes;
       if (line.find(", \"    8\\r\\n\", 7)") != std::string::npos) n = writes;
     }
@@ -870,7 +873,7 @@ TEST(SignalInTheMiddle, TheRepairRestoresOnlyWhatThisRunChanged) {
   const auto at = [](const char* signal, int from, const std::string& range = "") {
     return "inject=write:signal=" + std::string(signal) + ":when=" + std::to_string(from) + range;
   };
-  const std::string termDuringRepair = "inject=lseek:signal=SIGTERM:when=1";
+  const std::string termDuringRepair = "inject=lseek:signal=SIGTERM:when=" + std::to_string(seeks + 1);
   struct Case {
     const char* what;
     rlim_t limit;
