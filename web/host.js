@@ -407,6 +407,32 @@
         return 0;
       },
 
+      // The regular file `from` takes the name `to`, in place of a file there: a handle open on
+      // the replaced file keeps what it holds.
+      rename(fromPtr, fromLength, toPtr, toLength) {
+        const from = files.lookup(text(fromPtr, fromLength));
+        const to = files.lookup(text(toPtr, toLength));
+        if (from.error) return -from.error;
+        if (to.error) return -to.error;
+        if (!from.node || from.node.type !== 'file') return -E.NOENT;
+        if (to.node && to.node.type !== 'file') return -E.ACCES;
+        if (from.parent.readOnly || to.parent.readOnly) return -E.ACCES;
+        if (waiting) return 0;
+        files.nodes.set(to.path, from.node);
+        files.nodes.delete(from.path);
+        return 0;
+      },
+
+      remove(ptr, length) {
+        const found = files.lookup(text(ptr, length));
+        if (found.error) return -found.error;
+        if (!found.node || found.node.type !== 'file') return -E.NOENT;
+        if (found.parent.readOnly) return -E.ACCES;
+        if (waiting) return 0;
+        files.nodes.delete(found.path);
+        return 0;
+      },
+
       handle_kind(handle) {
         const h = handles.get(handle);
         if (!h) return 0;

@@ -36,6 +36,7 @@ void writeAll(int fd, const char* data, std::size_t size) {
 }
 
 void (*volatile faultCallback)(ProcessorFault) = nullptr;
+void (*volatile settleCallback)() = nullptr;
 volatile sig_atomic_t faultDepth = 0;
 // The handler's own stack, so that a stack overflow can still be reported. Untouched
 // until a fault arrives, so it costs no memory before.
@@ -175,6 +176,24 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
 #endif
 }
 
+// The file write that the fault interrupted is finished with every signal blocked, rather than
+// made safe to interrupt: a second fault signal sent meanwhile waits and then finds the files in
+// order, whichever way it ends the run, and a signal whose default ends the process (SIGTERM)
+// cannot end it with a file half-repaired. The mask is put back afterwards, so the report and the
+// close that follow can still be ended from outside, and a fault inside them reaches this handler.
+// The repair touches only the interrupted stream; a real fault inside it would end the process
+// by the system's default for that fault.
+void settleFiles() {
+  void (*settle)() = settleCallback;
+  if (settle == nullptr) return;
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  settle();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 [[gnu::noinline]] void handleProcessorFault(int signal, siginfo_t* info, void* context) {
   const sig_atomic_t depth = faultDepth + 1;
   faultDepth = depth;
@@ -182,6 +201,8 @@ bool reportable(int signal, int code, bool overflow, ProcessorFault* fault) {
   if (depth > 2) _exit(255);
   // A report writes; a write to a dead pipe or beyond the size limit must fail, not kill.
   posix::ignoreWriteFailureSignalsInHandler();
+  // First, on every way out: the last-resort report ends the process without closing the files.
+  settleFiles();
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const MachineState state = machineState(context);
   Range stack;
@@ -211,9 +232,10 @@ void showLastResortMessage(std::string_view text) {
   if (text.empty() || text.back() != '\n') writeAll(fd, "\n", 1);
 }
 
-void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault), void (*settle)()) {
   lastResortHandle = errorHandle;
   faultCallback = onFault;
+  settleCallback = settle;
   stack_t alternate{};
   alternate.ss_sp = faultStack;
   alternate.ss_size = sizeof faultStack;

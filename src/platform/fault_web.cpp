@@ -17,7 +17,7 @@ Handle lastResortHandle = 2;
 
 }  // namespace
 
-void installFaultHandlers(Handle errorHandle, void (*)(ProcessorFault)) {
+void installFaultHandlers(Handle errorHandle, void (*)(ProcessorFault), void (*)()) {
   lastResortHandle = errorHandle;
 }
 

@@ -63,6 +63,7 @@ constexpr DWORD kMessageBoxSeconds = 60;
 
 std::atomic<int> faultDepth{0};
 std::atomic<void (*)(ProcessorFault)> faultCallback{nullptr};
+std::atomic<void (*)()> settleCallback{nullptr};
 
 void writeRaw(HANDLE handle, const char* data, std::size_t size) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
@@ -216,6 +217,10 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
   const int depth = faultDepth.fetch_add(1) + 1;
   // A fault inside the last-resort report itself: what it wrote stays.
   if (depth > 2) ExitProcess(static_cast<UINT>(-1));
+  // First, on every way out: the file write the fault interrupted is finished, since the
+  // last-resort report ends the process without closing the files. Nothing here can be
+  // interrupted from outside: a console event runs on a thread of its own and only sets a flag.
+  if (void (*settle)() = settleCallback.load()) settle();
   if (depth == 1) {
     void (*callback)(ProcessorFault) = faultCallback.load();
     switch (pointers->ExceptionRecord->ExceptionCode) {
@@ -274,9 +279,10 @@ void showLastResortMessage(std::string_view text) {
   writeToStandardError(text);
 }
 
-void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault)) {
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault), void (*settle)()) {
   reportHandle = toNative(errorHandle);
   faultCallback.store(onFault);
+  settleCallback.store(settle);
   // Room on the stack for the report after a stack overflow has used up the guard page.
   ULONG guarantee = 64 * 1024;
   SetThreadStackGuarantee(&guarantee);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -166,6 +167,12 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return cutError;
 }
 
+Error seekTo(Handle handle, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Error{EINVAL};
+  if (lseek(toDescriptor(handle), static_cast<off_t>(offset), SEEK_SET) == -1) return Error{errno};
+  return {};
+}
+
 bool hasLostItsName(Handle handle) {
   struct stat info {};
   return fstat(toDescriptor(handle), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0;
@@ -204,31 +211,132 @@ std::optional<std::string> absolutePath(const std::string& path) {
   return result;
 }
 
-OpenResult createFile(const std::string& path) {
-  // Write-only, unlike openFile's read-write: a named pipe opened for both directions would
-  // take the text into its buffer with no reader yet, and lose it when closed.
+namespace {
+
+// Opens `path` for writing as it is, without emptying it: a device or a pipe. Write-only, unlike
+// openFile's read-write: a named pipe opened for both directions would take the text into its
+// buffer with no reader yet, and lose it when closed.
+OpenResult openForWriting(const std::string& path, int flags) {
   int fd;
   do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
   } while (fd == -1 && errno == EINTR);
   if (fd == -1) return {kInvalidHandle, Error{errno == EISDIR ? EACCES : errno}};
   fd = aboveStandardDescriptors(fd);
   if (fd == -1) return {kInvalidHandle, Error{errno}};
-  struct stat info {};
-  Error error;
-  if (fstat(fd, &info) != 0) {
-    error = Error{errno};
-  } else if (S_ISREG(info.st_mode)) {
-    // The same exclusive hold as openFile's, so a program writing the file meanwhile is
-    // refused rather than interleaved; the file is emptied only once it is held.
-    error = holdExclusively(fd);
-    if (!error) error = truncateAt(fd, 0);
-  }
-  if (error) {
-    close(fd);
-    return {kInvalidHandle, error};
-  }
   return {fd, {}};
+}
+
+// The new file's name: hidden, in the target's folder, and of one length whatever the target's,
+// so that a long target name cannot make it too long.
+std::string newFileName(const std::string& target, unsigned attempt) {
+  const std::size_t slash = target.rfind('/');
+  std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  name += ".morva-view-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
+  return name;
+}
+
+}  // namespace
+
+NewFile createNewFile(const std::string& path) {
+  NewFile file;
+  struct stat info {};
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) {
+    file.error = Error{errno};
+    return file;
+  }
+  struct stat link {};
+  const bool dangling = !exists && lstat(path.c_str(), &link) == 0;
+  if ((exists && !S_ISREG(info.st_mode)) || dangling) {
+    // A device or a pipe takes the text as it comes; a link to nowhere makes its file there.
+    const OpenResult direct = openForWriting(path, exists ? 0 : O_CREAT);
+    file.handle = direct.handle;
+    file.error = direct.error;
+    return file;
+  }
+  // A link is replaced at the file it leads to, so that the link stays.
+  std::string target = path;
+  if (exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  if (exists) {
+    // Held as an overwrite would hold it: a file this process may not write is refused, and so is
+    // one that another program writes meanwhile.
+    const OpenResult held = openForWriting(target, 0);
+    Error error = held.error;
+    if (!error) error = holdExclusively(static_cast<int>(held.handle));
+    if (error) {
+      if (!held.error) close(static_cast<int>(held.handle));
+      file.error = error;
+      return file;
+    }
+    file.held = held.handle;
+  }
+  OpenResult made;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    file.temporary = newFileName(target, attempt);
+    made = openForWriting(file.temporary, O_CREAT | O_EXCL);
+    if (made.error.code != EEXIST) break;
+  }
+  if (made.error) {
+    file.temporary.clear();
+    if (exists && (made.error.code == EACCES || made.error.code == EPERM)) {
+      // A folder in which nothing may be made, holding a file that may be written: the file is
+      // written in place, as it always could be, only not atomically.
+      file.handle = file.held;
+      file.held = kInvalidHandle;
+      file.error = truncateAt(file.handle, 0);
+      if (file.error) {
+        close(static_cast<int>(file.handle));
+        file.handle = kInvalidHandle;
+      }
+      return file;
+    }
+    if (file.held != kInvalidHandle) close(static_cast<int>(file.held));
+    file.held = kInvalidHandle;
+    file.error = made.error;
+    return file;
+  }
+  if (exists) {
+    // The replaced file's permissions and, where this process may give them, its owners.
+    const int fd = static_cast<int>(made.handle);
+    fchmod(fd, info.st_mode & 07777);
+    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
+      [[maybe_unused]] const int owned = fchown(fd, info.st_uid, info.st_gid);
+    }
+  }
+  file.handle = made.handle;
+  file.target = target;
+  return file;
+}
+
+Error finishNewFile(NewFile& file, bool complete) {
+  Error error;
+  if (file.handle != kInvalidHandle) {
+    // On disk before it takes the name, so that no crash can leave the target empty.
+    if (complete && !file.target.empty() && fsync(static_cast<int>(file.handle)) != 0 &&
+        errno != EINVAL) {
+      error = Error{errno};
+    }
+    const Error closed = closeFile(file.handle);
+    if (!error) error = closed;
+    file.handle = kInvalidHandle;
+  }
+  if (!file.target.empty()) {
+    if (complete && !error && rename(file.temporary.c_str(), file.target.c_str()) != 0)
+      error = Error{errno};
+    if (!complete || error) unlink(file.temporary.c_str());
+    file.target.clear();
+  }
+  if (file.held != kInvalidHandle) {
+    close(static_cast<int>(file.held));
+    file.held = kInvalidHandle;
+  }
+  return error;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -86,6 +87,10 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return result < 0 ? Error{-result} : Error{};
 }
 
+// The web build has no fault handler (a trap ends the module at once), so nothing ever goes back
+// on a write, the one use of a position set apart from a cut.
+Error seekTo(Handle, std::uint64_t) { return Error{web::kInvalid}; }
+
 // The host's files are removed by no one while a run holds them.
 bool hasLostItsName(Handle) { return false; }
 
@@ -121,17 +126,80 @@ std::optional<std::string> absolutePath(const std::string& path) {
   return result;
 }
 
-OpenResult createFile(const std::string& path) {
-  const OpenResult opened = openFile(path, Access::ReadWrite);
-  if (opened.error) return opened;
-  // A device is taken as it is; a regular file is emptied once it is held.
-  if ((morva_handle_kind(static_cast<std::int32_t>(opened.handle)) & web::kDevice) == 0) {
-    if (const Error error = truncateAt(opened.handle, 0)) {
-      closeFile(opened.handle);
-      return {kInvalidHandle, error};
-    }
+namespace {
+
+// The new file's name: hidden, in the target's folder, and of one length whatever the target's.
+std::string newFileName(const std::string& target, unsigned attempt) {
+  const std::size_t slash = target.rfind('/');
+  std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  return name + ".morva-view-" + std::to_string(attempt) + ".new";
+}
+
+}  // namespace
+
+NewFile createNewFile(const std::string& path) {
+  NewFile file;
+  if (tooLong(path)) {
+    file.error = Error{web::kNoEntry};
+    return file;
   }
-  return opened;
+  const PathInfo info = inspectPath(path);
+  if (info.isCharDevice) {
+    const OpenResult opened = openFile(path, Access::ReadWrite);
+    file.handle = opened.handle;
+    file.error = opened.error;
+    return file;
+  }
+  if (info.exists) {
+    // Held as an overwrite would hold it: a read-only file is refused, and so is one that is
+    // held for writing already.
+    const OpenResult held = openFile(path, Access::ReadWrite);
+    if (held.error) {
+      file.error = held.error;
+      return file;
+    }
+    file.held = held.handle;
+  }
+  OpenResult made;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    file.temporary = newFileName(path, attempt);
+    if (inspectPath(file.temporary).exists) continue;
+    made = openFile(file.temporary, Access::ReadWrite);
+    break;
+  }
+  if (made.handle == kInvalidHandle) {
+    if (file.held != kInvalidHandle) closeFile(file.held);
+    file.held = kInvalidHandle;
+    file.temporary.clear();
+    file.error = made.error ? made.error : Error{web::kDenied};
+    return file;
+  }
+  file.handle = made.handle;
+  file.target = path;
+  return file;
+}
+
+Error finishNewFile(NewFile& file, bool complete) {
+  Error error;
+  if (file.handle != kInvalidHandle) {
+    error = closeFile(file.handle);
+    file.handle = kInvalidHandle;
+  }
+  if (!file.target.empty()) {
+    const std::int32_t from = hostLength(file.temporary);
+    if (complete && !error) {
+      const std::int32_t result =
+          morva_rename(file.temporary.c_str(), from, file.target.c_str(), hostLength(file.target));
+      if (result < 0) error = Error{-result};
+    }
+    if (!complete || error) morva_remove(file.temporary.c_str(), from);
+    file.target.clear();
+  }
+  if (file.held != kInvalidHandle) {
+    closeFile(file.held);
+    file.held = kInvalidHandle;
+  }
+  return error;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
 
 namespace platform {
 
@@ -203,6 +204,14 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
   return Error{};
 }
 
+Error seekTo(Handle handle, std::uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (GetFileType(toNative(handle)) != FILE_TYPE_DISK) return Error{ERROR_SEEK_ON_DEVICE};
+  if (!SetFilePointerEx(toNative(handle), position, nullptr, FILE_BEGIN)) return lastError();
+  return Error{};
+}
+
 // Files are opened without FILE_SHARE_DELETE and a directory holding an open file cannot be
 // removed, so an open file here never loses its name.
 bool hasLostItsName(Handle) { return false; }
@@ -263,16 +272,99 @@ std::optional<std::string> absolutePath(const std::string& path) {
   return narrowExactly(*full);
 }
 
-OpenResult createFile(const std::string& path) {
-  OpenResult result = openFile(path, Access::ReadWrite);
-  if (result.error) return result;
-  if (GetFileType(toNative(result.handle)) == FILE_TYPE_DISK) {
-    if (Error error = truncateAt(result.handle, 0)) {
-      closeFile(result.handle);
-      return {kInvalidHandle, error};
+namespace {
+
+// The new file's name: hidden by its leading dot from the usual listings of other systems, in the
+// target's folder, and of one length whatever the target's.
+std::string newFileName(const std::string& target, unsigned attempt) {
+  const std::size_t end = target.find_last_of("\\/:");
+  std::string name = end == std::string::npos ? std::string() : target.substr(0, end + 1);
+  name += ".morva-view-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+          ".new";
+  return name;
+}
+
+// The old way, for what is written directly: opened read-write and emptied when it is a file.
+NewFile writtenInPlace(const std::string& path) {
+  NewFile file;
+  OpenResult opened = openFile(path, Access::ReadWrite);
+  file.error = opened.error;
+  if (!opened.error && GetFileType(toNative(opened.handle)) == FILE_TYPE_DISK)
+    file.error = truncateAt(opened.handle, 0);
+  if (file.error) {
+    if (!opened.error) closeFile(opened.handle);
+    return file;
+  }
+  file.handle = opened.handle;
+  return file;
+}
+
+}  // namespace
+
+NewFile createNewFile(const std::string& path) {
+  const std::optional<std::wstring> native = nativeName(path);
+  if (!native) return NewFile{kInvalidHandle, Error{ERROR_INVALID_NAME}, {}, {}, kInvalidHandle};
+  if (isReservedDeviceName(path) || opensAsCharDevice(*native)) return writtenInPlace(path);
+  const DWORD attributes = GetFileAttributesW(native->c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists) {
+    // An existing file must be one this process may write, and that no one else writes now, as
+    // an overwrite would need. Not held: the replace needs the name free of other handles.
+    HANDLE probe = CreateFileW(native->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+      return NewFile{kInvalidHandle, lastError(), {}, {}, kInvalidHandle};
+    CloseHandle(probe);
+  }
+  NewFile file;
+  HANDLE made = INVALID_HANDLE_VALUE;
+  Error error;
+  for (unsigned attempt = 0; attempt < 100 && made == INVALID_HANDLE_VALUE; ++attempt) {
+    file.temporary = newFileName(path, attempt);
+    const std::optional<std::wstring> name = nativeName(file.temporary);
+    if (!name) {
+      error = Error{ERROR_INVALID_NAME};
+      break;
+    }
+    made = CreateFileW(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+      error = lastError();
+      const auto code = static_cast<DWORD>(error.code);
+      if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
     }
   }
-  return result;
+  if (made == INVALID_HANDLE_VALUE) {
+    // A folder in which nothing may be made, holding a file that may be written: the file is
+    // written in place, as it always could be, only not atomically.
+    if (exists && static_cast<DWORD>(error.code) == ERROR_ACCESS_DENIED) return writtenInPlace(path);
+    return NewFile{kInvalidHandle, error, {}, {}, kInvalidHandle};
+  }
+  file.handle = fromNative(made);
+  file.target = path;
+  return file;
+}
+
+Error finishNewFile(NewFile& file, bool complete) {
+  Error error;
+  if (file.handle != kInvalidHandle) {
+    error = closeFile(file.handle);
+    file.handle = kInvalidHandle;
+  }
+  if (!file.target.empty()) {
+    const std::optional<std::wstring> from = nativeName(file.temporary);
+    const std::optional<std::wstring> to = nativeName(file.target);
+    // Written through: the new file is on disk before it takes the name.
+    if (complete && !error &&
+        (!from || !to ||
+         !MoveFileExW(from->c_str(), to->c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) {
+      error = from && to ? lastError() : Error{ERROR_INVALID_NAME};
+    }
+    if ((!complete || error) && from) DeleteFileW(from->c_str());
+    file.target.clear();
+  }
+  return error;
 }
 
 }  // namespace platform

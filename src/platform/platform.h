@@ -98,6 +98,10 @@ Error closeFile(Handle handle);
 /// is made even when the position cannot be set; that failure is then the one returned.
 Error truncateAt(Handle handle, std::uint64_t offset);
 
+/// Sets the position to `offset` bytes from the start, cutting nothing. Fails on a handle that
+/// has no position (a pipe, a terminal).
+Error seekTo(Handle handle, std::uint64_t offset);
+
 /// True when an open regular file has no name left in the file system: it or its
 /// directory was removed while the file was open, so what is written to it is lost.
 bool hasLostItsName(Handle handle);
@@ -153,7 +157,10 @@ enum class ProcessorFault {
 /// report goes to `errorHandle`: the fault and its address, the general registers and the
 /// top of the stack; then the process ends with status -1 (255 on POSIX). Nothing is
 /// written where `errorHandle` is invalid. Costs a few system calls and no memory.
-void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault));
+/// Every fault, whichever of these ways it then takes, first calls `settle` (in fault context
+/// too), with no signal able to interrupt it on POSIX: it finishes the file write that the fault
+/// may have interrupted, so that no way of ending leaves a file half-changed.
+void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault), void (*settle)());
 
 /// Makes the C library's standard input and output carry bytes as they are. Windows opens
 /// them in text mode, which would turn each LF of a file written to standard output into
@@ -176,8 +183,24 @@ namespace platform {
 /// convert without loss (an unpaired surrogate).
 std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv);
 
-/// Opens `path` for writing a file anew: as openFile with ReadWrite (created when missing, held
-/// exclusively), then emptied when it is a regular file. A device or a pipe is taken as it is.
-OpenResult createFile(const std::string& path);
+/// A file being written anew. Its bytes go to a new file beside the target, which takes the
+/// target's name in one step (an atomic replace) only once all of them are written: until then,
+/// and for good after a failure, the target keeps what it held, or stays missing, and no partial
+/// file is left. A target that is no regular file (a device, a pipe) is written directly.
+struct NewFile {
+  Handle handle = kInvalidHandle;  ///< where the bytes go
+  Error error;                     ///< set when the file could not be made
+  std::string target;              ///< the name to replace; empty when written directly
+  std::string temporary;           ///< the new file beside it
+  Handle held = kInvalidHandle;    ///< the existing target, held against other writers meanwhile
+};
+
+/// Makes the new file for `path`. An existing target must be one this process may write, and is
+/// held as openFile holds a file (a second writer is refused), as an overwrite would need.
+NewFile createNewFile(const std::string& path);
+
+/// Closes the new file and, when `complete`, puts it in the target's place; otherwise, or when
+/// that fails, removes it. Returns the failure of the close or of the replace.
+Error finishNewFile(NewFile& file, bool complete);
 
 }  // namespace platform

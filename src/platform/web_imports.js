@@ -8,6 +8,8 @@ mergeInto(LibraryManager.library, {
   open: function () {},
   close: function () {},
   truncate: function () {},
+  rename: function () {},
+  remove: function () {},
   handle_kind: function () {},
   path_kind: function () {},
   cwd: function () {},

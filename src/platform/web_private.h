@@ -60,6 +60,13 @@ std::int32_t morva_open(const char* name, std::int32_t length, std::int32_t mode
 MORVA_WEB_IMPORT("close") std::int32_t morva_close(std::int32_t handle);
 // Sets the position of a regular file to `offset` and cuts it there: 0 or a negated code.
 MORVA_WEB_IMPORT("truncate") std::int32_t morva_truncate(std::int32_t handle, std::int32_t offset);
+// Gives the regular file named `from` the name `to` in one step, in place of a file of that name
+// (an open handle keeps what it holds): 0 or a negated code.
+MORVA_WEB_IMPORT("rename")
+std::int32_t morva_rename(const char* from, std::int32_t fromLength, const char* to,
+                          std::int32_t toLength);
+// Removes the regular file `name`: 0 or a negated code.
+MORVA_WEB_IMPORT("remove") std::int32_t morva_remove(const char* name, std::int32_t length);
 // The Kind bits of an open handle (0: not open).
 MORVA_WEB_IMPORT("handle_kind") std::int32_t morva_handle_kind(std::int32_t handle);
 // The Kind bits of what a name denotes (0: nothing).

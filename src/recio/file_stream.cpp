@@ -48,6 +48,14 @@ inline void FileStream::noteWrite(const platform::IoResult& result, std::size_t 
 
 // The helpers of putRecord are inline: it runs for every record of the run.
 
+namespace {
+
+// The stream whose write request is under way, for the fault handler; one at a time, since the
+// program has one thread and a handler that interrupts a request finishes it before any other.
+FileStream* volatile requestUnderWay = nullptr;
+
+}  // namespace
+
 // A write request of the buffer, or a cut with the request before it, is marked busy from
 // before it starts until its result is noted, with the state as it was at its start. The
 // fences keep the compiler from moving the marks across the request: a fault handler runs on
@@ -56,7 +64,9 @@ inline void FileStream::beginRequest() {
   busyFrom_ = written_;
   busyCount_ = fill_;
   busyStatus_ = status_;
+  busySystemError_ = systemError_;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  requestUnderWay = this;
   busy_ = true;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
@@ -64,31 +74,62 @@ inline void FileStream::beginRequest() {
 inline void FileStream::endRequest() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   busy_ = false;
+  requestUnderWay = nullptr;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-// Whether the interrupted request stored its bytes, some of them or none cannot be known. On a
-// file this run opened, the position is the count of bytes written since (the first-record
-// cut leaves nothing beyond them), so the file is cut back to where the request began and the
-// bytes go out again: its old content or exactly the records handed over, never a record
-// twice. A handle the run cannot go back on keeps what the request stored; the bytes are not
-// sent again.
+// Whether the interrupted request stored its bytes, some of them or none cannot be known: the
+// handler may have come before the write, or after it but before its count was noted. So the
+// request is made again, the same bytes at the same place, where it meets the same file-size
+// limit and needs no more room than the first time, so it stores at least what that one did;
+// on a file this run opened the position is the count of bytes written since (the first-record
+// cut leaves nothing beyond them). Only then, when the first-record cut was owed, is the file
+// cut, after what is now written, as the cut itself does: nothing of an old file's content is
+// given up before this run's bytes are in its place, so a reused file that the write cannot
+// reach (a limit of 0) stays exactly as it was, and one it reached holds this run's first record
+// or the part of it that fitted, nothing old behind it. A handle the run cannot go back on keeps
+// what the request stored; the bytes are not sent again. The stream's fields change only at the
+// end, from the values the request began with.
 void FileStream::finishInterruptedRequest() {
-  busy_ = false;
-  written_ = busyFrom_;
-  fill_ = busyCount_;
-  status_ = busyStatus_;
-  if (!ownsHandle_ || platform::truncateAt(handle_, written_)) {
-    fill_ = 0;
-    return;
+  if (!busy_) return;
+  const bool cutOwed = cutPending_;
+  std::uint64_t written = busyFrom_;
+  StreamStatus status = busyStatus_;
+  platform::Error systemError = busySystemError_;
+  const bool wentBack = ownsHandle_ && !platform::seekTo(handle_, busyFrom_);
+  if (wentBack) {
+    const platform::IoResult again = platform::writeBytes(handle_, buffer_.get(), busyCount_);
+    written += again.count;
+    if (again.error) {
+      status = StreamStatus::kSystemError;
+      systemError = again.error;
+    } else if (again.count < busyCount_) {
+      status = StreamStatus::kDiskFull;
+    }
+    if (cutOwed && (written > 0 || status == StreamStatus::kNoError)) {
+      const platform::Error e = platform::truncateAt(handle_, written);
+      if (e && status == StreamStatus::kNoError) {
+        status = StreamStatus::kSystemError;
+        systemError = e;
+      }
+    }
   }
-  cutPending_ = false;  // the cut back leaves nothing beyond what is written now
+  written_ = written;
+  status_ = status;
+  systemError_ = systemError;
+  fill_ = 0;
+  if (wentBack) cutPending_ = false;
+  endRequest();
+}
+
+void settleInterruptedRequest() {
+  if (FileStream* stream = requestUnderWay) stream->finishInterruptedRequest();
 }
 
 // Bytes that could not be written are dropped with the failure recorded, so they are not
 // written twice.
 void FileStream::writeOut() {
-  if (busy_) finishInterruptedRequest();
+  finishInterruptedRequest();
   flushBuffer();
 }
 

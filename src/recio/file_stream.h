@@ -48,11 +48,15 @@ class FileStream {
   /// Appends one record: its characters, then CR LF when the line is ended.
   void putRecord(const char* chars, std::size_t count, bool ended);
 
-  /// One write request of the waiting bytes. Called from a fault handler that interrupted a
-  /// write request or a cut of this stream, it first finishes that request: redone from its
-  /// start on a file the run opened, so no record lands twice; dropped on a handle it cannot
-  /// go back on (a pipe, a standard handle), where it most likely went through.
+  /// One write request of the waiting bytes, after finishing a request that a fault handler
+  /// interrupted (settleInterruptedRequest).
   void writeOut();
+
+  /// Finishes the write request (and the cut after it) that a fault handler interrupted: made
+  /// again from its start on a file the run opened, so no record lands twice, and the cut that
+  /// was owed made after what it stored; dropped on a handle it cannot go back on (a pipe, a
+  /// standard handle), where it most likely went through. Nothing when no request is under way.
+  void finishInterruptedRequest();
 
   bool failed() const {
     return status_ != StreamStatus::kNoError && status_ != StreamStatus::kRecordTruncated;
@@ -86,7 +90,6 @@ class FileStream {
   void noteWrite(const platform::IoResult& result, std::size_t asked);
   void beginRequest();
   void endRequest();
-  void finishInterruptedRequest();
 
   platform::Handle handle_;
   bool ownsHandle_;
@@ -103,6 +106,12 @@ class FileStream {
   std::uint64_t busyFrom_ = 0;  ///< written_ when the request began
   std::size_t busyCount_ = 0;   ///< fill_ when the request began
   StreamStatus busyStatus_ = StreamStatus::kNoError;
+  platform::Error busySystemError_;
 };
+
+/// Called first by the fault handler, whichever way it then ends the run: finishes the one write
+/// request of a file that the fault interrupted, if any, so that no file is left half-changed.
+/// Async-signal-safe; allocates nothing.
+void settleInterruptedRequest();
 
 }  // namespace recio

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "recio/file_stream.h"
 #include "recio/standard_handle.h"
 #include "recio/statement.h"
 #include "recio/unit.h"
@@ -77,7 +78,8 @@ void runProgram(void (*program)()) {
   platform::setFloatingPointEnvironment();
   // Take the standard handles before any file can be opened on a freed descriptor.
   standardHandle(platform::StdStream::Input);
-  platform::installFaultHandlers(standardHandle(platform::StdStream::Error), &onProcessorFault);
+  platform::installFaultHandlers(standardHandle(platform::StdStream::Error), &onProcessorFault,
+                                 &settleInterruptedRequest);
   std::set_terminate(onTerminate);
   std::set_new_handler(onMemoryRefused);
   platform::installInterruptHandlers(&onInterrupt, &isInterruptPending);

@@ -103,11 +103,12 @@ std::string writeOutput(const std::string& path, const std::string& text) {
   }
   if (platform::inspectPath(path).isDirectory)
     return "cannot create " + quoted(path) + ": it is a directory";
-  platform::OpenResult file = platform::createFile(path);
+  platform::NewFile file = platform::createNewFile(path);
   if (file.error) return "cannot create " + quoted(path) + ": " + platform::errorText(file.error);
   std::string reason = writeAll(file.handle, text);
-  // A full disk may show only when the file is closed, so the close is checked as well.
-  platform::Error closed = platform::closeFile(file.handle);
+  // A full disk may show only when the file is closed, so the close is checked as well. The
+  // text takes the file's name only when all of it is written: a failure leaves no part of it.
+  platform::Error closed = platform::finishNewFile(file, reason.empty());
   if (reason.empty() && closed) reason = platform::errorText(closed);
   return reason.empty() ? reason : "cannot write " + quoted(path) + ": " + reason;
 }

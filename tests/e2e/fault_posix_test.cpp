@@ -810,6 +810,160 @@ TEST(SignalInTheMiddle, FileHoldsOldContentOrExactlyTheRecordsHandedOver) {
   }
 }
 
+// morvas with the answers under strace, whose injection rules `inject` send signals as given
+// system calls are entered, with a file-size limit of `limit` bytes (none when RLIM_INFINITY).
+// Standard output and error through pipes, which the limit does not cut. A signal sent on entry
+// to a write of a regular file lands when the write has stored its bytes and the program has not
+// yet noted it: the one moment at which a handler cannot know what is on disk.
+support::RunResult injectedMorvas(const fs::path& dir, rlim_t limit,
+                                  const std::vector<std::string>& inject) {
+  std::vector<std::string> args{"strace", "-qq", "-o", "/dev/null"};
+  for (const std::string& rule : inject) {
+    args.push_back("-e");
+    args.push_back(rule);
+  }
+  args.push_back("--");
+  args.push_back(support::programPath("morvas"));
+  return support::runChild({dir, kEthaneAnswers, true, true}, [&]() -> std::string {
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit size{limit, limit};
+    if (limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(122);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(123);
+  });
+}
+
+// The repair of a write that a fault interrupted restores only what this run changed, on every
+// way the run can then end. The signal lands on the first write of the reused coordinate file,
+// whose cut is still to come; more signals land during the repair or the diagnostic. When the
+// write cannot reach the file (a file-size limit of 0) the file keeps its old bytes; when it can,
+// the file holds exactly this run's first record, never that record with old content behind
+// it, and never nothing. SIGSEGV sent this way is reported (CP-01); SIGFPE, sent with a code no
+// processor gives, goes to the last-resort report; SIGTERM, whose default ends the process, waits
+// until the repair is done.
+TEST(SignalInTheMiddle, TheRepairRestoresOnlyWhatThisRunChanged) {
+  const std::string old = "OLD COORDINATES OF AN EARLIER RUN, SEVENTY-FOUR BYTES IN ALL\r\nOLD LINE 2\r\n";
+  ASSERT_EQ(old.size(), 74u);
+  const std::string first = readFile(kEthane / "after/morvas.out").substr(0, 7);
+  ASSERT_EQ(first, "    8\r\n");
+  // Which write request is the coordinate file's first (the one of its first record), and which
+  // position request the first after it: the repair's, when a fault interrupts that write.
+  int n = 0;
+  int seeks = 0;
+  {
+    support::ScratchDir dir;
+    support::ScratchDir io;
+    const fs::path log = io.path() / "trace";
+    const int status = waitStatus(startIn(dir.path(), io.path() / "out",
+                                          stracedMorvas("trace=write,lseek", log.string())));
+    if (status != 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(io.path() / "out");
+    std::istringstream lines(readFile(log));
+    int writes = 0;
+    for (std::string line; std::getline(lines, line) && n == 0;) {
+      if (line.find(" lseek(") != std::string::npos) ++seeks;
+      if (line.find(" write(") == std::string::npos) continue;
+      ++writes;
+      if (line.find(", \"    8\\r\\n\", 7)") != std::string::npos) n = writes;
+    }
+    ASSERT_GT(n, 0) << readFile(log);
+  }
+  const auto at = [](const char* signal, int from, const std::string& range = "") {
+    return "inject=write:signal=" + std::string(signal) + ":when=" + std::to_string(from) + range;
+  };
+  const std::string termDuringRepair = "inject=lseek:signal=SIGTERM:when=" + std::to_string(seeks + 1);
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    std::vector<std::string> inject;
+    int status;
+    std::string coordinates;
+  };
+  const Case cases[] = {
+      {"refused write, SIGSEGV", 0, {at("SIGSEGV", n)}, 1, old},
+      {"refused write, SIGFPE", 0, {at("SIGFPE", n)}, 255, old},
+      {"refused write, SIGSEGV, SIGTERM in the repair", 0, {at("SIGSEGV", n), termDuringRepair},
+       128 + SIGTERM, old},
+      {"SIGFPE: the last resort", RLIM_INFINITY, {at("SIGFPE", n)}, 255, first},
+      {"SIGSEGV, another while the diagnostic is written", RLIM_INFINITY,
+       {at("SIGSEGV", n, ".." + std::to_string(n + 2) + "+2")}, 255, first},
+      {"SIGSEGV on every write from the first record on", RLIM_INFINITY,
+       {at("SIGSEGV", n, "+")}, 255, first},
+      {"SIGSEGV, SIGTERM in the repair", RLIM_INFINITY, {at("SIGSEGV", n), termDuringRepair},
+       128 + SIGTERM, first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::ScratchDir dir;
+    support::writeFile(dir.path() / "morvas.out", old);
+    support::writeFile(dir.path() / "f01", old);
+    const support::RunResult run = injectedMorvas(dir.path(), c.limit, c.inject);
+    if (run.status == 123 || run.err.starts_with("strace: "))
+      GTEST_SKIP() << "strace cannot inject here: " << run.err;
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.status == 1) {
+      EXPECT_NE(run.out.find("*ERR* CP-01 "), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), c.coordinates);
+    EXPECT_EQ(readFile(dir.path() / "f01"), old);
+  }
+}
+
+// f01 naming a pipe (a FIFO, held open by a reader): a file that cannot be cut after its first
+// record. The record goes into the pipe and the cut fails with "Illegal seek", after the
+// coordinate file was written in full. A fault that lands as that record is written finds a
+// handle that cannot go back: the record is not sent again, so the reader gets it once.
+TEST(SignalInTheMiddle, APipeTakesTheFirstRecordOnceAndCannotBeCut) {
+  const std::string table = readFile(kEthane / "after/f01");
+  const std::string header = table.substr(0, table.find("\r\n") + 2);
+  for (const bool fault : {false, true}) {
+    SCOPED_TRACE(fault ? "SIGSEGV as the record is written" : "no fault");
+    support::ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "f01").c_str(), 0644), 0);
+    const int reader = open((dir.path() / "f01").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> inject;
+    if (fault) {
+      // The table's first write: the one after the coordinate file's, the last before the end.
+      int n = 0;
+      {
+        support::ScratchDir traced;
+        support::ScratchDir io;
+        ASSERT_EQ(mkfifo((traced.path() / "f01").c_str(), 0644), 0);
+        const int held = open((traced.path() / "f01").c_str(), O_RDONLY | O_NONBLOCK);
+        const fs::path log = io.path() / "trace";
+        waitStatus(startIn(traced.path(), io.path() / "out",
+                           stracedMorvas("trace=write", log.string())));
+        close(held);
+        std::istringstream lines(readFile(log));
+        int writes = 0;
+        for (std::string line; std::getline(lines, line) && n == 0;) {
+          if (line.find("write(") == std::string::npos) continue;
+          ++writes;
+          if (line.find("\"| Z ||NEQ||") != std::string::npos) n = writes;
+        }
+        if (n == 0) GTEST_SKIP() << "strace cannot trace here: " << readFile(log);
+      }
+      inject.push_back("inject=write:signal=SIGSEGV:when=" + std::to_string(n));
+    }
+    const support::RunResult run = injectedMorvas(dir.path(), RLIM_INFINITY, inject);
+    if (run.status == 123 || run.err.starts_with("strace: "))
+      GTEST_SKIP() << "strace cannot inject here: " << run.err;
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+      piped.append(buffer, static_cast<std::size_t>(got));
+    close(reader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(piped, header);
+    EXPECT_EQ(readFile(dir.path() / "morvas.out"), readFile(kEthane / "after/morvas.out"));
+    expectLastDiagnostic(run.out, fault ? "CP-01" : "IO-09",
+                         fault ? "processor" : "Illegal seek");
+  }
+}
+
 // Standard output and error as pipes that the test reads (a file would be cut by the
 // limit), and a limit on the size of every file the program writes (with SIGXFSZ left at
 // its default, as a shell leaves it).

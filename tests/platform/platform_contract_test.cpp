@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 
@@ -185,6 +187,60 @@ TEST_F(PlatformFiles, NullDeviceIsSharedAndSwallowsWrites) {
   EXPECT_EQ(written.count, 5u);
   EXPECT_FALSE(platform::closeFile(second.handle));
   EXPECT_FALSE(platform::closeFile(first.handle));
+}
+
+TEST_F(PlatformFiles, SeekSetsThePositionAndCutsNothing) {
+  auto opened = platform::openFile(at("f"), platform::Access::ReadWrite);
+  ASSERT_FALSE(opened.error);
+  EXPECT_EQ(platform::writeBytes(opened.handle, "abcdef", 6).count, 6u);
+  EXPECT_FALSE(platform::seekTo(opened.handle, 2));
+  EXPECT_EQ(platform::writeBytes(opened.handle, "XY", 2).count, 2u);
+  EXPECT_FALSE(platform::closeFile(opened.handle));
+  EXPECT_EQ(readFile(at("f")), "abXYef");
+}
+
+// A file written anew takes its name only when finished complete; until then, and when given up,
+// the name keeps what it held (or stays free) and nothing is left beside it. An existing file is
+// held as an overwrite holds it, so a writer that holds it already keeps it.
+TEST_F(PlatformFiles, NewFileTakesItsNameOnlyWhenComplete) {
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const bool existing : {true, false}) {
+    for (const bool complete : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (existing ? "existing" : "missing") << ", "
+                                      << (complete ? "complete" : "given up"));
+      fs::remove(at("out"));
+      if (existing) writeFile(at("out"), "earlier content, longer than the new\r\n");
+      platform::NewFile file = platform::createNewFile(at("out"));
+      ASSERT_FALSE(file.error) << platform::errorText(file.error);
+      EXPECT_EQ(platform::writeBytes(file.handle, "new\r\n", 5).count, 5u);
+      EXPECT_EQ(fs::exists(at("out")), existing) << "the name is taken before the end";
+      EXPECT_FALSE(platform::finishNewFile(file, complete));
+      if (complete) {
+        EXPECT_EQ(readFile(at("out")), "new\r\n");
+      } else if (existing) {
+        EXPECT_EQ(readFile(at("out")), "earlier content, longer than the new\r\n");
+      }
+      EXPECT_EQ(names(), complete || existing ? std::vector<std::string>{"out"}
+                                              : std::vector<std::string>{});
+    }
+  }
+  auto holder = platform::openFile(at("out"), platform::Access::ReadWrite);
+  ASSERT_FALSE(holder.error);
+  platform::NewFile refused = platform::createNewFile(at("out"));
+  EXPECT_EQ(platform::errorText(refused.error), "Permission denied");
+  EXPECT_FALSE(platform::closeFile(holder.handle));
+  EXPECT_EQ(names(), std::vector<std::string>{"out"});
+
+  platform::NewFile device = platform::createNewFile(kNullDevice);
+  ASSERT_FALSE(device.error) << platform::errorText(device.error);
+  EXPECT_EQ(platform::writeBytes(device.handle, "abc", 3).count, 3u);
+  EXPECT_FALSE(platform::finishNewFile(device, true));
 }
 
 TEST(PlatformPaths, AbsolutePathJoinsTheCurrentDirectoryWithinTheLimit) {

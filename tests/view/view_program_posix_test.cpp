@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "support/files.h"
 #include "view/molecule_summary.h"
@@ -297,6 +300,75 @@ TEST_F(ViewProgram, AFileSizeLimitGivesStatusOneAndOneLinePerOutput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.lines);
   }
+}
+
+/// The names in `dir` with their bytes.
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = readFile(entry.path());
+  return files;
+}
+
+// Each output is written beside its name and takes it only when complete: a write that fails
+// leaves the earlier file byte for byte and no part of the new one, under a file-size limit
+// (nothing fits, or 100 bytes) as on a full file system, where an output that fits still takes
+// its name. Earlier outputs of the same names are there each time, with their own permissions.
+TEST_F(ViewProgram, AFailedWriteLeavesTheEarlierFileAndNoPartOfTheNewOne) {
+  const std::map<std::string, std::string> earlier = {
+      {"ethane.f01", readFile(fixturePath("ethane.f01"))},
+      {"o.xyz", "earlier xyz\n"},
+      {"o.svg", "<svg>earlier</svg>\n"},
+      {"o.html", "<p>earlier page</p>\n"}};
+  const auto putEarlier = [&](const fs::path& dir) {
+    for (const auto& [name, bytes] : earlier) writeFile(dir / name, bytes);
+    fs::permissions(dir / "o.html", fs::perms::owner_read | fs::perms::owner_write);
+  };
+  const std::string all = "--xyz o.xyz --svg o.svg --html o.html ethane.f01";
+  std::signal(SIGXFSZ, SIG_DFL);
+  for (const char* limit : {"0", "100"}) {
+    SCOPED_TRACE(std::string("file-size limit ") + limit);
+    putEarlier(dir_);
+    RunResult run = shell("{ prlimit --fsize=" + std::string(limit) + " " + program() + " " +
+                          all + " 2>&1; echo $? >code.txt; } | cat >&2; (exit $(cat code.txt))");
+    fs::remove(dir_ / "code.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "morva-view: cannot write \"o.xyz\": File too large\n"
+              "morva-view: cannot write \"o.svg\": File too large\n"
+              "morva-view: cannot write \"o.html\": File too large\n");
+    EXPECT_EQ(filesIn(dir_), earlier);
+    EXPECT_EQ(fs::status(dir_ / "o.html").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // A file system with one page left once the earlier files are in: the XYZ text (349 bytes)
+  // fits, the picture and the page do not.
+  support::ScratchDir mounted;
+  const fs::path full = mounted.path();
+  if (mount("morva-view-full", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  struct Unmount {
+    const fs::path& path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{full};
+  putEarlier(full);
+  {
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string page(4096, 'x');
+    while (filler.write(page.data(), page.size())) {
+    }
+  }
+  fs::resize_file(full / "filler", fs::file_size(full / "filler") / 4096 * 4096 - 4096);
+  std::map<std::string, std::string> expected = filesIn(full);
+  // The program's messages and status go to the test's own directory, outside the full one.
+  RunResult run = shell("(cd '" + full.string() + "' && " + program() + " " + all + ")");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "morva-view: cannot write \"o.svg\": No space left on device\n"
+            "morva-view: cannot write \"o.html\": No space left on device\n");
+  expected["o.xyz"] = readFile(fixturePath("ethane.xyz"));
+  EXPECT_EQ(filesIn(full), expected);
 }
 
 TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsWithStatusOne) {

@@ -183,6 +183,22 @@ test('files the program may not have: the reason the native programs give', () =
   }
 });
 
+test('morva-view replaces an output whole and leaves nothing beside it', () => {
+  const views = path.join(root, 'tests', 'view', 'fixtures');
+  const files = new MorvaHost.FileSystem({ cwd: '/run' });
+  files.writeFile('ethane.f01', new Uint8Array(fs.readFileSync(path.join(views, 'ethane.f01'))));
+  files.writeFile('o.svg', new TextEncoder().encode('<svg>earlier</svg>\n'));
+  files.writeFile('kept.xyz', new TextEncoder().encode('earlier xyz\n'), { readOnly: true });
+  const result = MorvaHost.run(program('morva-view'), {
+    args: ['morva-view', '--svg', 'o.svg', '--xyz', 'kept.xyz', 'ethane.f01'], files,
+  });
+  assert.equal(result.status, 1);
+  assert.equal(text(result.error), 'morva-view: cannot create "kept.xyz": Permission denied\n');
+  assert.deepEqual(files.list(), ['ethane.f01', 'kept.xyz', 'o.svg']);
+  assert.deepEqual(files.readFile('o.svg'), new Uint8Array(fs.readFileSync(path.join(views, 'ethane.svg'))));
+  assert.equal(text(files.readFile('kept.xyz')), 'earlier xyz\n');
+});
+
 test('a file system and its clone are independent', () => {
   const files = new MorvaHost.FileSystem({ cwd: '/home/user' });
   files.writeFile('b', new Uint8Array([1]));
