@@ -122,7 +122,11 @@ browser, with no network and nothing to install: double-click it.")
 programs in a browser. It comes with each release of morva, or is built
 from the source (see \"In a browser\" in docs\\README-full.txt).")
   endif()
-  configure_file(packaging/windows/README.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  # CR LF for every line, the note's own too (configure_file would convert only the template's).
+  configure_file(packaging/windows/README.txt README.txt.in @ONLY NEWLINE_STYLE LF)
+  file(READ ${CMAKE_CURRENT_BINARY_DIR}/README.txt.in readme)
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION ${MORVA_INSTALL_DOCDIR})
 
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
