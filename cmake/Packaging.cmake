@@ -20,8 +20,37 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 
+# The same commit gives the same package, byte for byte, wherever and whenever it is built:
+# every time in it (the archive members', the gzip headers') is the commit's, taken from
+# SOURCE_DATE_EPOCH when the caller sets it (a distribution's build does) and else from git. The
+# value reaches cpack through its configuration (packaging/cpack_options.cmake); both package
+# generators take their times from SOURCE_DATE_EPOCH.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(MORVA_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  set(MORVA_SOURCE_DATE_EPOCH "")
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE MORVA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE git_status ERROR_QUIET)
+    if(NOT git_status EQUAL 0)
+      set(MORVA_SOURCE_DATE_EPOCH "")
+    endif()
+  endif()
+  if(MORVA_SOURCE_DATE_EPOCH STREQUAL "")
+    message(STATUS "No commit date (no git, no SOURCE_DATE_EPOCH): the packages carry the "
+                   "times of this build")
+  endif()
+endif()
+set(CPACK_MORVA_SOURCE_DATE_EPOCH "${MORVA_SOURCE_DATE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The members in a fixed order, with fixed times and no owner (packaging/zip_in_order.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_in_order.cmake)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
   else()

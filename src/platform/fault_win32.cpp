@@ -51,8 +51,9 @@ bool hasVisibleWindowStation() {
 
 DWORD WINAPI showMessageBox(void* text) {
   // Only a button identifier means the box was seen: failure is documented as 0, and Wine
-  // without a display answers -1.
-  const int answer = MessageBoxW(nullptr, static_cast<const wchar_t*>(text), L"",
+  // without a display answers -1. The title names the program, so that a box from a scheduled
+  // task or a shortcut tells which program speaks.
+  const int answer = MessageBoxW(nullptr, static_cast<const wchar_t*>(text), win32::programName(),
                                  MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
   return answer > 0 ? 1 : 0;
 }

@@ -25,12 +25,20 @@ namespace {
 // ERROR_DISK_QUOTA_EXCEEDED, which not every set of Windows headers names.
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
+// The console named by a process that has none. Windows calls it an invalid handle, the words
+// for a handle that was never valid or has been closed; POSIX, asked for the terminal by a
+// process without one, says there is no such device, and the user meets the same words here.
+// Bit 29 marks a code as the application's own: no system call returns it.
+constexpr DWORD kNoConsole = 0x20000001;
+
 // The words the POSIX build prints for the same faults, so a script or a user sees one text;
 // nothing for a code the system describes itself.
 const char* fixedText(DWORD code) {
   switch (code) {
     case ERROR_INVALID_HANDLE:
       return "Bad file descriptor";
+    case kNoConsole:
+      return "No such device or address";
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
     case ERROR_PIPE_NOT_CONNECTED:
@@ -100,10 +108,16 @@ std::size_t numberText(DWORD code, std::span<char> buffer) {
 // The reserved device names answer in every directory ("C:\\work\\NUL") although no file of
 // that name exists, and the attribute query does not reliably say so. Whether a name with an
 // extension ("nul.txt") is a device depends on the Windows version; the open probe decides.
-bool isReservedDeviceName(const std::string& path) {
+// The last part of a name without the blanks that the system drops from its end.
+std::string_view lastPart(const std::string& path) {
   std::size_t start = path.find_last_of("\\/:");
   std::string_view name = std::string_view(path).substr(start == std::string::npos ? 0 : start + 1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+bool isReservedDeviceName(const std::string& path) {
+  std::string_view name = lastPart(path);
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
                                                              "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kPlain) {
@@ -114,6 +128,19 @@ bool isReservedDeviceName(const std::string& path) {
     return equalsIgnoringCase(stem, "COM") || equalsIgnoringCase(stem, "LPT");
   }
   return false;
+}
+
+// Why an open of `path` failed, the last error sorted: see kNoConsole.
+Error openFailure(const std::string& path) {
+  Error error = lastError();
+  if (error.code != ERROR_INVALID_HANDLE) return error;
+  std::string_view name = lastPart(path);
+  DWORD processes[1];
+  const bool console = equalsIgnoringCase(name, "CON") || equalsIgnoringCase(name, "CONIN$") ||
+                       equalsIgnoringCase(name, "CONOUT$");
+  if (console && GetConsoleProcessList(processes, 1) == 0)
+    return Error{static_cast<int>(kNoConsole)};
+  return error;
 }
 
 // Opens the name for no access at all, which neither needs rights nor meets the share modes
@@ -175,13 +202,13 @@ OpenResult openFile(const std::string& path, Access access) {
         device = CreateFileW(name.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       }
-      if (device == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
+      if (device == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, openFailure(path)};
       return OpenResult{fromNative(device), Error{}};
     }
   }
   HANDLE file = CreateFileW(name.c_str(), desired, share, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, lastError()};
+  if (file == INVALID_HANDLE_VALUE) return OpenResult{kInvalidHandle, openFailure(path)};
   return OpenResult{fromNative(file), Error{}};
 }
 

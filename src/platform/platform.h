@@ -167,6 +167,14 @@ void installFaultHandlers(Handle errorHandle, void (*onFault)(ProcessorFault), v
 /// CR LF; elsewhere there is nothing to do.
 void useBinaryStandardStreams();
 
+/// Keeps the console window open at the end of a run that has the window to itself: on Windows
+/// a program started by a double click (no console of its own before it started; it is the only
+/// process on the console it was given, and its standard input and output are that console)
+/// writes one last line saying so and waits for a key, so that the user can read the run's last
+/// lines. Started from a console, a script or a pipe, or with a redirected handle, it returns at
+/// once, as it does on every other system. Allocates nothing: it may run after a fault.
+void holdOwnConsoleWindow();
+
 /// Ends the process at once with `status`, running no destructors or handlers.
 [[noreturn]] void exitProcess(int status);
 

@@ -50,6 +50,9 @@ void setFloatingPointEnvironment() {
 
 void useBinaryStandardStreams() {}
 
+// A terminal's window belongs to the shell that runs the program, which stays.
+void holdOwnConsoleWindow() {}
+
 [[noreturn]] void exitProcess(int status) { _exit(status); }
 
 std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {

@@ -56,6 +56,9 @@ void setFloatingPointEnvironment() {}
 
 void useBinaryStandardStreams() {}
 
+// The page's terminal stays on the page after the run.
+void holdOwnConsoleWindow() {}
+
 // The host learns the status first, then the trap ends the instance where it stands. A trap,
 // unlike an exception, is caught by no catch (...) on the way, and runs no destructors or
 // handlers, as the native exit does not.

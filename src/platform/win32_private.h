@@ -49,4 +49,8 @@ std::optional<std::wstring> nativeName(const std::string& path);
 bool isAscii(const void* data, std::size_t size);
 bool writeToConsole(HANDLE console, const void* data, std::size_t size);
 
+// The program's file name without its folder and ".exe", as the user knows it: the title of
+// its message box and the name in the console window's last line (console_window_win32.cpp).
+const wchar_t* programName();
+
 }  // namespace platform::win32

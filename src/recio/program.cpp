@@ -26,6 +26,7 @@ bool isInterruptPending() { return runFlags().interruptPending.load(); }
   runFlags().inStatement = false;
   runFlags().interruptPending = false;
   closeAllUnits(releaseMemory);
+  platform::holdOwnConsoleWindow();
   platform::exitProcess(runFlags().failureReported ? 1 : 0);
 }
 

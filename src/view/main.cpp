@@ -113,9 +113,7 @@ std::string writeOutput(const std::string& path, const std::string& text) {
   return reason.empty() ? reason : "cannot write " + quoted(path) + ": " + reason;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::optional<std::vector<std::string>> arguments = platform::commandLineArguments(argc, argv);
   if (!arguments)
     return fail(kExitBadInput, "an argument is not valid Unicode\nTry \"morva-view --help\".");
@@ -163,5 +161,13 @@ int main(int argc, char** argv) {
   for (const auto& [path, content] : outputs)
     if (std::string problem = writeOutput(path, content); !problem.empty())
       status = fail(kExitWriteFailed, problem);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  platform::holdOwnConsoleWindow();
   return status;
 }

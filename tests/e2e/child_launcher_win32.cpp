@@ -1,9 +1,9 @@
 // Starts a program in the surroundings a parent process can give it and a shell cannot: a
-// variable whose value is not valid UTF-16, standard input as a pipe in non-blocking mode, or
-// Ctrl-C ignored. Waits for it and returns its status.
+// variable whose value is not valid UTF-16, standard input as a pipe in non-blocking mode,
+// Ctrl-C ignored, or no console and no output handles. Waits for it and returns its status.
 //
 // Usage: child_launcher [--set NAME=VALUE]... [--nonblocking-input] [--ignore-ctrl-c]
-//                       COMMAND-LINE
+//                       [--no-console | --no-output] COMMAND-LINE
 //   --set                sets the variable in the child; \uXXXX in VALUE is one UTF-16 unit, so
 //                        that a surrogate without its partner can be given
 //   --nonblocking-input  the child's standard input is a pipe in non-blocking mode, which stays
@@ -11,6 +11,10 @@
 //                        into it and closes it
 //   --ignore-ctrl-c      the child starts with Ctrl-C ignored, as "start /b" or a new process
 //                        group starts it: the ignoring is inherited
+//   --no-console         the child has no console; its standard handles are this launcher's
+//   --no-output          the child has no console and no standard output or error, as a program
+//                        started from a window or a scheduled task; standard input is this
+//                        launcher's
 #include <windows.h>
 
 #include <cwchar>
@@ -35,6 +39,8 @@ std::wstring decodeEscapes(const wchar_t* text) {
 
 int wmain(int argc, wchar_t** argv) {
   bool nonBlocking = false;
+  bool noOutput = false;
+  bool noConsole = false;
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::wstring option = argv[arg];
@@ -48,6 +54,10 @@ int wmain(int argc, wchar_t** argv) {
       nonBlocking = true;
     } else if (option == L"--ignore-ctrl-c") {
       SetConsoleCtrlHandler(nullptr, TRUE);
+    } else if (option == L"--no-output") {
+      noOutput = true;
+    } else if (option == L"--no-console") {
+      noConsole = true;
     } else {
       break;
     }
@@ -69,8 +79,22 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
+  DWORD flags = 0;
+  if (noOutput) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = nullptr;
+    startup.hStdError = nullptr;
+    flags = DETACHED_PROCESS;
+  } else if (noConsole) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    flags = DETACHED_PROCESS;
+  }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, argv[arg], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, argv[arg], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
                       &process)) {
     return 3;
   }
