@@ -1,4 +1,4 @@
-// web/host.js against the built modules and a few small hand-made ones: what a module may import,
+// The web host (web/host) against the built modules and a few small hand-made ones: what a module may import,
 // how a run ends (the exit asked for, a trap), and the console as the page drives it (a
 // terminal handing over one line per read, an interrupt, an answer not typed yet).
 // Usage: node tests/web/host_test.cjs BUILD_DIR
@@ -10,7 +10,11 @@ const path = require('node:path');
 const test = require('node:test');
 
 const root = path.join(__dirname, '..', '..');
-const MorvaHost = require(path.join(root, 'web', 'host.js'));
+/** @type {typeof import('../../web/host/host.js', { with: { 'resolution-mode': 'import' } }).MorvaHost} */
+let MorvaHost;
+test.before(async () => {
+  ({ MorvaHost } = await import(path.join(root, 'web', 'host', 'host.js')));
+});
 const build = process.argv[2];
 const fixtures = path.join(root, 'tests', 'e2e', 'fixtures');
 
