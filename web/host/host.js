@@ -11,6 +11,4 @@ import { INTERRUPTED, WAITING } from "./handles.js";
 import { whileWaiting } from "./imports.js";
 import { concat, run } from "./run.js";
 
-export const MorvaHost = Object.freeze({
-  FileSystem, INTERRUPTED, WAITING, E, concat, whileWaiting, run,
-});
+export const MorvaHost = { FileSystem, INTERRUPTED, WAITING, E, concat, whileWaiting, run };
