@@ -36,15 +36,15 @@ export function whileWaiting(table, isWaiting) {
   return guarded;
 }
 
-// The imports of one run. `run` gives { handles, files, input, args, environment, memory(),
+// The imports of one run. `context` gives { handles, files, input, args, environment, memory(),
 // exit(status) }: the handle table, the file system, the console's input (whose `waiting`
 // holds the waiting rule), the command line and environment as their bytes, the module's
 // memory once it exists, and where the exit the program asks for goes.
-export function importsTable(run) {
+export function importsTable(context) {
   // Addresses and sizes arrive as signed 32-bit numbers; memory beyond 2 GiB is no less memory.
-  const bytes = (ptr, len) => new Uint8Array(run.memory().buffer, ptr >>> 0, len >>> 0);
+  const bytes = (ptr, len) => new Uint8Array(context.memory().buffer, ptr >>> 0, len >>> 0);
   const text = (ptr, len) => decoder.decode(bytes(ptr, len));
-  const view = () => new DataView(run.memory().buffer);
+  const view = () => new DataView(context.memory().buffer);
 
   function copyOut(source, ptr, size) {
     const count = Math.min(source.length, size);
@@ -54,7 +54,7 @@ export function importsTable(run) {
 
   const morva = {
     read(number, ptr, size) {
-      const handle = run.handles.get(number);
+      const handle = context.handles.get(number);
       if (!handle) return -E.BADF;
       const got = handle.read(size >>> 0);
       if (typeof got === 'number') return got;
@@ -63,58 +63,58 @@ export function importsTable(run) {
     },
 
     write(number, ptr, size) {
-      const handle = run.handles.get(number);
+      const handle = context.handles.get(number);
       if (!handle) return -E.BADF;
       return handle.write(bytes(ptr, size));
     },
 
     open(ptr, length, mode) {
-      return run.handles.open(text(ptr, length), mode === MODE_READ_WRITE);
+      return context.handles.open(text(ptr, length), mode === MODE_READ_WRITE);
     },
 
     close(number) {
-      return run.handles.close(number);
+      return context.handles.close(number);
     },
 
     truncate(number, offset) {
-      const handle = run.handles.get(number);
+      const handle = context.handles.get(number);
       if (!handle) return -E.BADF;
       return handle.truncate(offset);
     },
 
     handle_kind(number) {
-      const handle = run.handles.get(number);
+      const handle = context.handles.get(number);
       return handle ? handle.kind() : 0;
     },
 
     path_kind(ptr, length) {
-      return run.files.kind(text(ptr, length));
+      return context.files.kind(text(ptr, length));
     },
 
     cwd(ptr, size) {
-      return copyOut(encoder.encode(run.files.cwd), ptr, size);
+      return copyOut(encoder.encode(context.files.cwd), ptr, size);
     },
 
     environment(ptr, size) {
-      return copyOut(run.environment, ptr, size);
+      return copyOut(context.environment, ptr, size);
     },
 
     exit(status) {
-      run.exit(status);
+      context.exit(status);
     },
   };
 
   const wasi = {
     args_sizes_get(countPtr, sizePtr) {
       const v = view();
-      v.setUint32(countPtr >>> 0, run.args.length, true);
-      v.setUint32(sizePtr >>> 0, run.args.reduce((n, a) => n + a.length, 0), true);
+      v.setUint32(countPtr >>> 0, context.args.length, true);
+      v.setUint32(sizePtr >>> 0, context.args.reduce((n, a) => n + a.length, 0), true);
       return 0;
     },
     args_get(argvPtr, bufferPtr) {
       const v = view();
       let at = bufferPtr >>> 0;
-      run.args.forEach((a, i) => {
+      context.args.forEach((a, i) => {
         v.setUint32((argvPtr >>> 0) + 4 * i, at, true);
         bytes(at, a.length).set(a);
         at += a.length;
@@ -127,7 +127,7 @@ export function importsTable(run) {
   };
 
   return {
-    morva: whileWaiting(morva, () => run.input.waiting),
+    morva: whileWaiting(morva, () => context.input.waiting),
     wasi_snapshot_preview1: wasi,
     env: { emscripten_notify_memory_growth() {} },
   };
