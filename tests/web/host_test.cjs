@@ -104,6 +104,14 @@ test('every import of the built modules is provided, and a foreign one is named'
   assert.throws(() => MorvaHost.run(foreign, {}), /does not provide: env\.nothing$/);
 });
 
+test('a fault of the host during a run reaches the caller as such, not as the program\'s end', () => {
+  // The console's reader failing, as a fault of the page's own code would.
+  const broken = { terminal: true, read() { throw new TypeError('the reader is broken'); } };
+  assert.throws(() => MorvaHost.run(program('morvas'), {
+    args: ['morvas'], files: new MorvaHost.FileSystem(), input: broken,
+  }), (e) => e instanceof TypeError && e.message === 'the reader is broken');
+});
+
 test('how a run ends: the status asked for, or 255 and the engine\'s text for a trap', () => {
   const cases = [
     { imports: [], body: UNREACHABLE, status: 255, trap: /unreachable/ },
