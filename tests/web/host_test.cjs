@@ -1,6 +1,7 @@
-// The web host (web/host) against the built modules and a few small hand-made ones: what a module may import,
-// how a run ends (the exit asked for, a trap), and the console as the page drives it (a
-// terminal handing over one line per read, an interrupt, an answer not typed yet).
+// The web host (web/host) against the built modules and a few small hand-made ones: what a
+// module may import, how a run ends (the exit asked for, a trap, a fault of the host), and the
+// console as the page drives it (a terminal handing over one line per read, an interrupt, an
+// answer not typed yet).
 // Usage: node tests/web/host_test.cjs BUILD_DIR
 'use strict';
 
