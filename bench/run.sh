@@ -160,6 +160,7 @@ if command -v em++ >/dev/null; then
   chromium=$(command -v chromium || command -v chromium-browser || true)
   firstQuestion="not measured (needs chromium and scripts/install-view-deps)"
   enterCost=$firstQuestion
+  pasteCost=$firstQuestion
   if [[ -n $chromium && -d $modules/puppeteer-core ]]; then
     read -r median fastest slowest < <(node "$root/bench/page_start.cjs" "$page" "$chromium" "$modules" "$runs")
     firstQuestion="$median ms (median of $runs; $fastest..$slowest)"
@@ -167,10 +168,14 @@ if command -v em++ >/dev/null; then
     # so far, the panel updated and drawn. Flat when the panel's cost does not grow with it.
     enterCost=$(node "$root/bench/page_enter.cjs" "$page" "$chromium" "$modules" 3)
     enterCost="$enterCost ms at answers 5, 45 and 205 (median of 3 sessions)"
+    # A line of 1 MB and of 10 MB, pasted (and the Enter after it) or from an answers file.
+    pasteCost=$(node "$root/bench/page_paste.cjs" "$page" "$chromium" "$modules" 3 | paste -sd ';' -)
+    pasteCost="$pasteCost (ms, median of 3 tabs)"
   fi
   echo "web page morva.html: $pageRaw bytes, $pageGzip gzipped (gzip -9); first question after" \
     "$firstQuestion; native morvas to its first question: $nativeStart us (median of $runs)"
   echo "web page, one Enter: $enterCost"
+  echo "web page, a long line: $pasteCost"
 else
   echo "web page: not built (needs emscripten, scripts/install-cross-deps);" \
     "native morvas to its first question: $nativeStart us (median of $runs)"

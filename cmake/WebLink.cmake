@@ -1,5 +1,5 @@
 # The web build (emscripten): each program a standalone WebAssembly module, <name>.wasm, with no
-# JavaScript glue; the host (web/host.js) provides its imports. C++ exceptions are WebAssembly's
+# JavaScript glue; the host (web/host) provides its imports. C++ exceptions are WebAssembly's
 # own, in every object, since the record layer reports failures by throwing.
 # Optimized for size, compiling and linking, across the whole program, with the C library's small
 # allocator: the modules travel inside a page, and a run is over in milliseconds either way; the

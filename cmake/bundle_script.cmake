@@ -1,13 +1,14 @@
 # Bundles a script written as JavaScript modules into one classic script, as a page whose policy
 # names its script by digest must carry it inline. Run as a script:
-#   cmake -DOUTPUT=file -P bundle_script.cmake entry.js
+#   cmake -DOUTPUT=file [-DGLOBAL=name] -P bundle_script.cmake entry.js
 # Each module becomes a function of its own scope, run once, in the order a browser would run
 # the modules themselves: every module after the ones it imports. The bundle takes the forms
 #   import { a, b as c } from "./name.js";     import "./name.js";
 #   export function a ...    export const a ...    export class a ...
 # at the start of a line, and refuses any other import or export, an import of a name the
 # module does not export and a loop of imports, so that what the page runs is what the modules
-# say. An export is a constant: state the modules share lives in an exported object.
+# say. An export is a constant: state the modules share lives in an exported object. With
+# GLOBAL, the entry's export of that name becomes a global of the page, for its other scripts.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/script_support.cmake)
 
@@ -126,4 +127,12 @@ set_property(GLOBAL PROPERTY bundle_done "")
 set_property(GLOBAL PROPERTY bundle_text "")
 add_module("${entry}" "")
 get_property(bundle GLOBAL PROPERTY bundle_text)
+if(DEFINED GLOBAL)
+  module_variable("${entry}" variable)
+  get_property(exports GLOBAL PROPERTY "bundle_exports_${variable}")
+  if(NOT GLOBAL IN_LIST exports)
+    bundle_fail("the entry does not export ${GLOBAL}")
+  endif()
+  string(APPEND bundle "globalThis.${GLOBAL} = ${variable}.${GLOBAL};\n")
+endif()
 write_if_changed("${OUTPUT}" "(function () {\n\"use strict\";\n${bundle}})();\n")

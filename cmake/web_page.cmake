@@ -1,6 +1,6 @@
 # Makes the single-file web page that runs the programs in a browser. Run as a script:
 #   cmake -DOUTPUT=morva.html -DTEMPLATE=web/page.html -DSTYLE=web/page.css
-#         -DHOST_SCRIPT=web/host.js -DPAGE_SCRIPT=web/page.js
+#         -DHOST_SCRIPT=host.js -DPAGE_SCRIPT=web/page.js
 #         -DVIEW_STYLE=page.css -DVIEW_SCRIPT=page.js
 #         -DPACKED=modules.bin -DBLOCK=8192 -P web_page.cmake name=module.wasm [...]
 # The style and the two scripts are put inline, the modules gzip-compressed (which the page

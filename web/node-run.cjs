@@ -16,7 +16,9 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const tty = require('tty');
-const MorvaHost = require('./host.js');
+// The host's units are modules (web/host), loaded before main() runs.
+/** @type {typeof import('./host/host.js', { with: { 'resolution-mode': 'import' } }).MorvaHost} */
+let MorvaHost;
 
 // Reads standard input as it comes: a file or a pipe in pieces of the size asked for.
 function streamInput() {
@@ -239,11 +241,12 @@ function main(argv) {
   return failed ? 2 : result.status;
 }
 
-try {
+import('./host/host.js').then((loaded) => {
+  MorvaHost = loaded.MorvaHost;
   process.exitCode = main(process.argv.slice(2));
-} catch (e) {
+}).catch((e) => {
   // Whatever fails on the host's side ends the run in one line, never with a stack trace.
   process.stderr.write('node-run: ' + (e instanceof HostFailure ? e.message
     : (e && e.message) || String(e)) + '\n');
   process.exitCode = 2;
-}
+});

@@ -297,6 +297,17 @@
   function fitLine() {
     lineInput.style.width = [...lineInput.value].length + 1 + "ch";
   }
+  // A line of more than ECHO_LIMIT characters is echoed shortened, with a note of its length:
+  // the program gets every byte, but the panel would spend seconds laying out a line of
+  // megabytes (a pasted one), and again at every later append beside it.
+  const ECHO_LIMIT = 1024;
+  const ECHO_SHOWN = 256;
+  function echoed(line, bytes) {
+    if (line.length <= ECHO_LIMIT) return line;
+    // Not cut between the two halves of a character outside the Basic Multilingual Plane.
+    const cut = /[\uDC00-\uDFFF]/.test(line[ECHO_SHOWN]) ? ECHO_SHOWN - 1 : ECHO_SHOWN;
+    return line.slice(0, cut) + "\u2026 [a line of " + bytes + " bytes]";
+  }
   function answer(bytes) {
     session.answers.push(bytes);
     advance();
@@ -310,8 +321,9 @@
     for (const next of lines.slice(1)) {
       if (!session || session.done) return;
       setLine("");
-      echo(line + "\n");
-      answer(encoder.encode(line + "\n"));
+      const bytes = encoder.encode(line + "\n");
+      echo(echoed(line, bytes.length - 1) + "\n");
+      answer(bytes);
       line = next;
     }
     if (session && !session.done) setLine(line);
@@ -320,7 +332,7 @@
   // the interrupt at the read it waits in.
   function interrupt() {
     if (!session || session.done) return;
-    echo(lineInput.value + "^C");
+    echo(echoed(lineInput.value, encoder.encode(lineInput.value).length) + "^C");
     setLine("");
     answer(host.INTERRUPTED);
   }
@@ -328,9 +340,10 @@
   function endOfInput() {
     if (!session || session.done) return;
     const line = lineInput.value;
-    echo(line);
+    const bytes = encoder.encode(line);
+    echo(echoed(line, bytes.length));
     setLine("");
-    answer(encoder.encode(line));
+    answer(bytes);
   }
 
   lineInput.addEventListener("keydown", (event) => {

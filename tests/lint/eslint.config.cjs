@@ -34,12 +34,9 @@ module.exports = [
     rules: strictness,
   },
   {
-    // The host: a classic script in the page, a CommonJS module in node.
-    files: ["web/host.js"],
-    languageOptions: {
-      sourceType: "script", ecmaVersion: 2022,
-      globals: { ...globals.browser, module: "writable" },
-    },
+    // The host's units: modules, loaded by node as they are and bundled into the page.
+    files: ["web/host/*.js"],
+    languageOptions: { sourceType: "module", ecmaVersion: 2022, globals: globals.browser },
     rules: strictness,
   },
   {

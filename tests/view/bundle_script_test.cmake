@@ -1,7 +1,8 @@
 # cmake/bundle_script.cmake, which makes the page's modules one inline script: a bundle of small
 # modules runs them once each, every module after the ones it imports, with its names renamed as
-# imported and semicolons and brackets intact; a loop of imports, a name not exported, an export
-# the bundle cannot keep constant and a missing module are refused with the module named. Then
+# imported and semicolons and brackets intact, and with GLOBAL its entry's export made a global;
+# a loop of imports, a name not exported, an export the bundle cannot keep constant and a
+# missing module are refused with the module named. Then
 # each of the page's own modules parses alone as a module, as a browser would load it.
 #   cmake -DSCRIPT=cmake/bundle_script.cmake -DMODULES=src/view/page/script -DNODE=node
 #         -DWORK=dir -P bundle_script_test.cmake
@@ -34,6 +35,30 @@ if(NODE)
                   ERROR_VARIABLE error)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "shared [a;] b2 [a;]\n")
     message(FATAL_ERROR "the diamond's bundle ran as '${out}' (status ${status}): ${error}")
+  endif()
+endif()
+
+# With GLOBAL, the entry's export of that name becomes a global, for the page's other scripts
+# (the web host's MorvaHost); an entry that does not export it is refused.
+set(exposed "${WORK}/exposed")
+file(WRITE "${exposed}/inner.js" "export function twice(x) { return 2 * x; }\n")
+file(WRITE "${exposed}/main.js" "import { twice } from \"./inner.js\";\nexport const Api = { twice };\n")
+foreach(name Api Other)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${exposed}/${name}.js -DGLOBAL=${name} -P ${SCRIPT} ${exposed}/main.js
+    RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_QUIET)
+  set(exposed_${name} "${status}")
+endforeach()
+string(REGEX REPLACE "[ \n]+" " " error "${error}")
+if(NOT exposed_Api EQUAL 0 OR exposed_Other EQUAL 0
+   OR NOT error MATCHES "the entry does not export Other")
+  message(FATAL_ERROR "GLOBAL: Api bundled with status ${exposed_Api}, Other with ${exposed_Other}: ${error}")
+endif()
+if(NODE)
+  execute_process(COMMAND ${NODE} -e "require('${exposed}/Api.js'); console.log(globalThis.Api.twice(21))"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE error)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "42\n")
+    message(FATAL_ERROR "GLOBAL: the bundle's global gave '${out}' (status ${status}): ${error}")
   endif()
 endif()
 

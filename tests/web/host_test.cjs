@@ -1,6 +1,7 @@
-// web/host.js against the built modules and a few small hand-made ones: what a module may import,
-// how a run ends (the exit asked for, a trap), and the console as the page drives it (a
-// terminal handing over one line per read, an interrupt, an answer not typed yet).
+// The web host (web/host) against the built modules and a few small hand-made ones: what a
+// module may import, how a run ends (the exit asked for, a trap, a fault of the host), and the
+// console as the page drives it (a terminal handing over one line per read, an interrupt, an
+// answer not typed yet).
 // Usage: node tests/web/host_test.cjs BUILD_DIR
 'use strict';
 
@@ -10,7 +11,11 @@ const path = require('node:path');
 const test = require('node:test');
 
 const root = path.join(__dirname, '..', '..');
-const MorvaHost = require(path.join(root, 'web', 'host.js'));
+/** @type {typeof import('../../web/host/host.js', { with: { 'resolution-mode': 'import' } }).MorvaHost} */
+let MorvaHost;
+test.before(async () => {
+  ({ MorvaHost } = await import(path.join(root, 'web', 'host', 'host.js')));
+});
 const build = process.argv[2];
 const fixtures = path.join(root, 'tests', 'e2e', 'fixtures');
 
@@ -98,6 +103,14 @@ test('every import of the built modules is provided, and a foreign one is named'
   }
   const foreign = handMade([['env', 'nothing', []], ['morva', 'exit', [I32]]], UNREACHABLE);
   assert.throws(() => MorvaHost.run(foreign, {}), /does not provide: env\.nothing$/);
+});
+
+test('a fault of the host during a run reaches the caller as such, not as the program\'s end', () => {
+  // The console's reader failing, as a fault of the page's own code would.
+  const broken = { terminal: true, read() { throw new TypeError('the reader is broken'); } };
+  assert.throws(() => MorvaHost.run(program('morvas'), {
+    args: ['morvas'], files: new MorvaHost.FileSystem(), input: broken,
+  }), (e) => e instanceof TypeError && e.message === 'the reader is broken');
 });
 
 test('how a run ends: the status asked for, or 255 and the engine\'s text for a trap', () => {

@@ -236,6 +236,51 @@ async function main() {
       await tab.close();
     });
 
+    await check("a pasted line of 1 MB reaches the program whole, echoed shortened", async () => {
+      const tab = await open();
+      // What the console's reader hands the program, run by run.
+      await tab.evaluate(() => {
+        const host = window.MorvaHost;
+        const run = host.run;
+        host.run = (module, options) => {
+          const reader = options.input;
+          const handed = [];
+          window.handedOver = handed;
+          return run(module, Object.assign({}, options, {
+            input: {
+              terminal: reader.terminal,
+              read(maxBytes) {
+                const got = reader.read(maxBytes);
+                if (got instanceof Uint8Array) handed.push(got.slice());
+                return got;
+              },
+            },
+          }));
+        };
+      });
+      const size = 1 << 20;
+      await tab.$eval("#line", (input, size) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", " ".repeat(size - 1) + "6\r\n");
+        input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, size);
+      await tab.waitForFunction(() => document.getElementById("screen").textContent.includes("Terminal Atom B"));
+      const handed = await tab.evaluate(() => {
+        const bytes = window.MorvaHost.concat(window.handedOver);
+        return { length: bytes.length, blanks: bytes.subarray(0, -2).every((b) => b === 0x20),
+                 end: String.fromCharCode(...bytes.subarray(-2)) };
+      });
+      assert.deepEqual(handed, { length: size + 1, blanks: true, end: "6\n" });
+      const answers = answersOf("ethane-spin");
+      assert.equal(answers[0], "6");
+      await answer(tab, answers.slice(1));
+      await ended(tab);
+      const shown = " ".repeat(256) + "\u2026 [a line of " + size + " bytes]";
+      assert.equal(await panel(tab), withEcho(fixture("ethane-spin", "stdout"), [shown, ...answers.slice(1)]));
+      await sameFiles(tab, "ethane-spin");
+      await tab.close();
+    });
+
     // Runs that end before the last question: what is typed, the line the panel ends with.
     const early = [
       { name: "a word for Z", keys: ["carbon"], last: /Z = \? carbon\n\*ERR\* IO-07 syntax error in free-form input\n$/ },
