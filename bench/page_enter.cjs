@@ -10,6 +10,7 @@
 
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
+const { launchBrowser } = require("../tests/support/browser_harness.cjs");
 
 const AT = [5, 45, 205];
 
@@ -17,12 +18,7 @@ async function main() {
   const [page, chromium, modules, runsText] = process.argv.slice(2);
   const puppeteer = require(path.join(path.resolve(modules), "puppeteer-core"));
   const runs = Number(runsText || 3);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser(puppeteer, chromium);
   const costs = AT.map(() => []);
   try {
     for (let i = 0; i < runs; ++i) {

@@ -10,6 +10,7 @@
 
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
+const { launchBrowser } = require("../tests/support/browser_harness.cjs");
 
 const SIZES = [["1MB", 1 << 20], ["10MB", 10 << 20]];
 
@@ -17,12 +18,7 @@ async function main() {
   const [page, chromium, modules, runsText] = process.argv.slice(2);
   const puppeteer = require(path.join(path.resolve(modules), "puppeteer-core"));
   const runs = Number(runsText || 3);
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const browser = await launchBrowser(puppeteer, chromium);
   const median = (values) => values.sort((a, b) => a - b)[(values.length - 1) >> 1];
   try {
     for (const [label, size] of SIZES) {
