@@ -20,6 +20,7 @@
 #include "view/message_text.h"
 #include "view/molecule_summary.h"
 #include "view/svg_writer.h"
+#include "view/vector3.h"
 #include "view/xyz_writer.h"
 
 namespace {
