@@ -207,6 +207,41 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$eval("#numbers", (b) => b.getAttribute("aria-pressed")), "false");
   });
 
+  await check("each atom's number stands on the centre of its ball, before and after a drag", async () => {
+    await home();
+    await tab.click("#numbers");
+    // The label's own place and the middle of the text as drawn, against the ball's centre.
+    const places = () => tab.$$eval("#scene .atom", (groups) => groups.map((g) => {
+      const circle = g.querySelector("circle"), label = g.querySelector("text");
+      const box = label.getBBox();
+      return { index: Number(g.dataset.index), text: label.textContent,
+               ball: [Number(circle.getAttribute("cx")), Number(circle.getAttribute("cy"))],
+               label: [Number(label.getAttribute("x")), Number(label.getAttribute("y"))],
+               middle: [box.x + box.width / 2, box.y + box.height / 2] };
+    }).sort((a, b) => a.index - b.index));
+    const before = await places();
+    const box = await tab.$eval("#view", (node) => {
+      const r = node.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await tab.mouse.move(box.x + 80, box.y - 90);
+    await tab.mouse.down();
+    await tab.mouse.move(box.x - 30, box.y + 40, { steps: 8 });
+    await tab.mouse.up();
+    const after = await places();
+    await tab.click("#numbers");
+    assert.ok(after.some((p, i) => Math.hypot(p.ball[0] - before[i].ball[0], p.ball[1] - before[i].ball[1]) > 20),
+              "the drag did not turn the molecule");
+    for (const [when, list] of [["before", before], ["after", after]]) {
+      for (const p of list) {
+        assert.equal(p.text, String(p.index + 1));
+        assert.deepEqual(p.label, p.ball, `${when} the drag, label ${p.text} is placed at ${p.label}, its ball at ${p.ball}`);
+        assert.ok(Math.hypot(p.middle[0] - p.ball[0], p.middle[1] - p.ball[1]) < 0.5,
+                  `${when} the drag, label ${p.text} is drawn about ${p.middle}, its ball at ${p.ball}`);
+      }
+    }
+  });
+
   await check("clicked atoms are measured: two a distance, three an angle, four a dihedral; Escape clears", async () => {
     await home();
     const hint = await measureText();
