@@ -281,6 +281,36 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$("#marks .selected"), null);
   });
 
+  await check("a press released 4 px from where it began turns the molecule and picks nothing; 3 px is a tap", async () => {
+    await home();
+    const on = (await atoms()).find((a) => a.onTop);
+    // Whole pixels, so that the distance the pointer moves is the one asked for.
+    const x = Math.round(on.x), y = Math.round(on.y);
+    const selected = () => tab.$$eval("#marks .selected", (nodes) => nodes.map((n) => Number(n.dataset.index)));
+    const centres = async () => (await atoms()).map((a) => [a.cx, a.cy]);
+    const turnedBy = (p, q) => Math.max(...p.map((a, i) => Math.hypot(a[0] - q[i][0], a[1] - q[i][1])));
+    const presses = [{ dx: 4, dy: 0, tap: false }, { dx: 0, dy: -4, tap: false },
+                     { dx: 3, dy: 0, tap: true }, { dx: 0, dy: 3, tap: true }];
+    for (const { dx, dy, tap } of presses) {
+      await home();
+      const before = await centres();
+      await tab.mouse.move(x, y);
+      await tab.mouse.down();
+      await tab.mouse.move(x + dx, y + dy);
+      await tab.mouse.up();
+      const turned = turnedBy(before, await centres());
+      const what = `released (${dx}, ${dy}) px from atom ${on.index + 1}`;
+      if (tap) {
+        assert.deepEqual(await selected(), [on.index], what + ": no tap");
+        assert.equal(turned, 0, what + ": the molecule turned");
+      } else {
+        assert.deepEqual(await selected(), [], what + ": a tap picked the atom");
+        assert.ok(turned > 0.5, what + ": the molecule did not turn");
+      }
+    }
+    await key("Escape");
+  });
+
   await check("the dihedral has the legend's sign: H4–C1–C2–H7 +60°, H4–C1–C2–H6 −60°", async () => {
     // Seen along C1 to C2, the bond to H7 lies 60 degrees clockwise of the bond to H4. Found
     // here by another formula: the two bonds projected on the plane across the axis, and the
