@@ -474,7 +474,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
                 Math.abs(after[i].cy - q[1] - ratio * (before[i].cy - p[1])) < 0.1, "atom " + (i + 1) + " turned");
   });
 
-  await check("Tab steps through the atoms in file order and announces each one's coordinates", async () => {
+  await check("Tab steps through the atoms in file order and announces each one's coordinates; a click elsewhere ends it", async () => {
     await home();
     const announced = () => tab.$eval("#announce", (node) => node.textContent);
     assert.equal(await tab.$eval("#announce", (node) => node.getAttribute("aria-live")), "polite");
@@ -495,6 +495,16 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$("#marks .focused"), null);
     await key("Tab", true);  // and comes back to it from behind
     assert.equal(await tab.evaluate(() => document.activeElement.id), "view");
+    // A click elsewhere, on the legend, takes the focus from the drawing, and its ring and tip.
+    await home();
+    await key("Tab");
+    assert.deepEqual(await tab.$$eval("#marks .focused", (nodes) => nodes.map((n) => Number(n.dataset.index))), [0]);
+    assert.equal(await tab.$eval("#tip", (node) => node.hidden), false);
+    await tab.click("#legend");
+    assert.notEqual(await tab.evaluate(() => document.activeElement.id), "view");
+    assert.equal(await tab.$$eval("#marks .focused", (nodes) => nodes.length), 0, "the focus ring stays");
+    assert.equal(await tab.$eval("#tip", (node) => node.hidden), true, "the tooltip stays");
+    assert.equal(await announced(), "");
   });
 
   await check("+ and = zoom in, - zooms out, and no press or key on the drawing scrolls the page", async () => {
