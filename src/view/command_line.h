@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/molecule_summary.h"
+#include "view/vector3.h"
 
 namespace view {
 

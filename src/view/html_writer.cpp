@@ -15,6 +15,7 @@
 #include "view/fixed_text.h"
 #include "view/legend_text.h"
 #include "view/markup_text.h"
+#include "view/molecule_summary.h"
 #include "view/page_digests.h"
 #include "view/page_sources.h"
 

@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "view/atom_table.h"
+#include "view/vector3.h"
 
 namespace view {
 
-struct Vector3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-};
-
 Vector3 position(const ViewAtom& atom);
-Vector3 operator-(const Vector3& a, const Vector3& b);
-double dot(const Vector3& a, const Vector3& b);
-Vector3 cross(const Vector3& a, const Vector3& b);
-double length(const Vector3& a);
-Vector3 plus(const Vector3& a, const Vector3& b);
-Vector3 scaled(const Vector3& a, double factor);
-/// `a` scaled to length 1; `a` must not be zero.
-Vector3 unit(const Vector3& a);
 
 /// The formula in Hill order: carbon first and hydrogen next when carbon is present,
 /// every other element alphabetically, a count only when above one (C2H6, Cl6Si2).

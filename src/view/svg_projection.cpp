@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "view/ball_style.h"
+#include "view/molecule_summary.h"
 
 namespace view {
 namespace {

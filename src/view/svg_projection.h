@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "view/atom_table.h"
-#include "view/molecule_summary.h"
+#include "view/vector3.h"
 
 namespace view {
 

@@ -5,6 +5,7 @@
 
 #include "view/ball_style.h"
 #include "view/markup_text.h"
+#include "view/molecule_summary.h"
 #include "view/svg_legend.h"
 #include "view/svg_painting.h"
 #include "view/svg_projection.h"

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "view/message_text.h"
 #include "view/molecule_summary.h"
 #include "view/svg_writer.h"
+#include "view/vector3.h"
 #include "view/xyz_writer.h"
 
 namespace {
@@ -451,6 +453,51 @@ TEST(Findings, BandEdgesByKindOfBond) {
   ASSERT_EQ(findings.size(), 2u);
   EXPECT_EQ(view::findingText(findings[1], {"-", "...", " A", ""}),
             "C-H bond is 2.577 A, far longer than the 1.070 A its covalent radii give");
+}
+
+// A bond exactly at a limit of its band is plausible, and the next length outward is not. The
+// lengths are those whose ratio to the radii sum is the limit itself in the check's own
+// arithmetic: the limit times the sum need not divide back to it (1.14 over C-C's 1.52 gives
+// 0.7499999999999999, and no length gives 0.75), so each is sought from that product one last
+// bit at a time. Pa-Pa's sum, 4, divides every length exactly.
+TEST(Findings, BandLimitsAreTheLastPlausibleLengths) {
+  struct Case {
+    int element;
+    double limit;
+    double outward;  ///< the direction of the implausible side
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {{91, view::kBondBand.shortest, -inf},
+                        {91, view::kBondBand.longest, inf},
+                        {6, view::kBondBand.longest, inf},
+                        {42, view::kMetalMetalBand.shortest, -inf},
+                        {42, view::kMetalMetalBand.longest, inf}};
+  for (const Case& c : cases) {
+    view::ViewAtoms atoms = view::readAtomTable(fixture("ethane.f01")).atoms;
+    atoms[0].atomicNumber = atoms[1].atomicNumber = c.element;
+    const std::string_view symbol = view::element(c.element).symbol;
+    const double sum = 2 * view::element(c.element).covalentRadius;
+    auto ratioAt = [&](double distance) {
+      atoms[0].z = distance / 2;
+      atoms[1].z = -distance / 2;
+      return view::length(view::position(atoms[1]) - view::position(atoms[0])) / sum;
+    };
+    // Whether the A-A bond is reported; the A-H bonds of this table may be, whatever they say.
+    auto flagged = [&](double distance) {
+      ratioAt(distance);
+      for (const view::BondWarning& warning : view::implausibleBonds(atoms))
+        if (warning.from == symbol && warning.to == symbol) return true;
+      return false;
+    };
+    double atLimit = c.limit * sum;
+    while (ratioAt(atLimit) < c.limit) atLimit = std::nextafter(atLimit, inf);
+    while (ratioAt(atLimit) > c.limit) atLimit = std::nextafter(atLimit, -inf);
+    ASSERT_EQ(ratioAt(atLimit), c.limit) << symbol << " " << c.limit;
+    double beyond = std::nextafter(atLimit, c.outward);
+    while (ratioAt(beyond) == c.limit) beyond = std::nextafter(beyond, c.outward);
+    EXPECT_FALSE(flagged(atLimit)) << symbol << " at " << c.limit << ": " << atLimit;
+    EXPECT_TRUE(flagged(beyond)) << symbol << " beyond " << c.limit << ": " << beyond;
+  }
 }
 
 // Standard error, the picture and the page tell each finding from one list, in the same words.

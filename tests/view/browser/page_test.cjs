@@ -207,6 +207,41 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$eval("#numbers", (b) => b.getAttribute("aria-pressed")), "false");
   });
 
+  await check("each atom's number stands on the centre of its ball, before and after a drag", async () => {
+    await home();
+    await tab.click("#numbers");
+    // The label's own place and the middle of the text as drawn, against the ball's centre.
+    const places = () => tab.$$eval("#scene .atom", (groups) => groups.map((g) => {
+      const circle = g.querySelector("circle"), label = g.querySelector("text");
+      const box = label.getBBox();
+      return { index: Number(g.dataset.index), text: label.textContent,
+               ball: [Number(circle.getAttribute("cx")), Number(circle.getAttribute("cy"))],
+               label: [Number(label.getAttribute("x")), Number(label.getAttribute("y"))],
+               middle: [box.x + box.width / 2, box.y + box.height / 2] };
+    }).sort((a, b) => a.index - b.index));
+    const before = await places();
+    const box = await tab.$eval("#view", (node) => {
+      const r = node.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await tab.mouse.move(box.x + 80, box.y - 90);
+    await tab.mouse.down();
+    await tab.mouse.move(box.x - 30, box.y + 40, { steps: 8 });
+    await tab.mouse.up();
+    const after = await places();
+    await tab.click("#numbers");
+    assert.ok(after.some((p, i) => Math.hypot(p.ball[0] - before[i].ball[0], p.ball[1] - before[i].ball[1]) > 20),
+              "the drag did not turn the molecule");
+    for (const [when, list] of [["before", before], ["after", after]]) {
+      for (const p of list) {
+        assert.equal(p.text, String(p.index + 1));
+        assert.deepEqual(p.label, p.ball, `${when} the drag, label ${p.text} is placed at ${p.label}, its ball at ${p.ball}`);
+        assert.ok(Math.hypot(p.middle[0] - p.ball[0], p.middle[1] - p.ball[1]) < 0.5,
+                  `${when} the drag, label ${p.text} is drawn about ${p.middle}, its ball at ${p.ball}`);
+      }
+    }
+  });
+
   await check("clicked atoms are measured: two a distance, three an angle, four a dihedral; Escape clears", async () => {
     await home();
     const hint = await measureText();
@@ -244,6 +279,36 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     await key("Escape");
     assert.equal(await measureText(), hint);
     assert.equal(await tab.$("#marks .selected"), null);
+  });
+
+  await check("a press released 4 px from where it began turns the molecule and picks nothing; 3 px is a tap", async () => {
+    await home();
+    const on = (await atoms()).find((a) => a.onTop);
+    // Whole pixels, so that the distance the pointer moves is the one asked for.
+    const x = Math.round(on.x), y = Math.round(on.y);
+    const selected = () => tab.$$eval("#marks .selected", (nodes) => nodes.map((n) => Number(n.dataset.index)));
+    const centres = async () => (await atoms()).map((a) => [a.cx, a.cy]);
+    const turnedBy = (p, q) => Math.max(...p.map((a, i) => Math.hypot(a[0] - q[i][0], a[1] - q[i][1])));
+    const presses = [{ dx: 4, dy: 0, tap: false }, { dx: 0, dy: -4, tap: false },
+                     { dx: 3, dy: 0, tap: true }, { dx: 0, dy: 3, tap: true }];
+    for (const { dx, dy, tap } of presses) {
+      await home();
+      const before = await centres();
+      await tab.mouse.move(x, y);
+      await tab.mouse.down();
+      await tab.mouse.move(x + dx, y + dy);
+      await tab.mouse.up();
+      const turned = turnedBy(before, await centres());
+      const what = `released (${dx}, ${dy}) px from atom ${on.index + 1}`;
+      if (tap) {
+        assert.deepEqual(await selected(), [on.index], what + ": no tap");
+        assert.equal(turned, 0, what + ": the molecule turned");
+      } else {
+        assert.deepEqual(await selected(), [], what + ": a tap picked the atom");
+        assert.ok(turned > 0.5, what + ": the molecule did not turn");
+      }
+    }
+    await key("Escape");
   });
 
   await check("the dihedral has the legend's sign: H4–C1–C2–H7 +60°, H4–C1–C2–H6 −60°", async () => {
@@ -409,7 +474,7 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
                 Math.abs(after[i].cy - q[1] - ratio * (before[i].cy - p[1])) < 0.1, "atom " + (i + 1) + " turned");
   });
 
-  await check("Tab steps through the atoms in file order and announces each one's coordinates", async () => {
+  await check("Tab steps through the atoms in file order and announces each one's coordinates; a click elsewhere ends it", async () => {
     await home();
     const announced = () => tab.$eval("#announce", (node) => node.textContent);
     assert.equal(await tab.$eval("#announce", (node) => node.getAttribute("aria-live")), "polite");
@@ -430,6 +495,16 @@ async function pageChecks({ tab, browser, page, url, rows, coordinates, bohr, at
     assert.equal(await tab.$("#marks .focused"), null);
     await key("Tab", true);  // and comes back to it from behind
     assert.equal(await tab.evaluate(() => document.activeElement.id), "view");
+    // A click elsewhere, on the legend, takes the focus from the drawing, and its ring and tip.
+    await home();
+    await key("Tab");
+    assert.deepEqual(await tab.$$eval("#marks .focused", (nodes) => nodes.map((n) => Number(n.dataset.index))), [0]);
+    assert.equal(await tab.$eval("#tip", (node) => node.hidden), false);
+    await tab.click("#legend");
+    assert.notEqual(await tab.evaluate(() => document.activeElement.id), "view");
+    assert.equal(await tab.$$eval("#marks .focused", (nodes) => nodes.length), 0, "the focus ring stays");
+    assert.equal(await tab.$eval("#tip", (node) => node.hidden), true, "the tooltip stays");
+    assert.equal(await announced(), "");
   });
 
   await check("+ and = zoom in, - zooms out, and no press or key on the drawing scrolls the page", async () => {
