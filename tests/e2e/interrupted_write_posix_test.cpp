@@ -59,13 +59,14 @@ int waitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A signal that lands while the first write of the coordinate file is held at its exit (by
-// strace's delay injection): the bytes are in the file, the program has not yet noted it, and
-// the cut after the first record is still to come. SIGSEGV and SIGFPE end the run from the
-// fault handler, which closes the units itself; Ctrl-C lets the statement finish. Either way the
-// reused coordinate file holds exactly its first record, the one record handed over, never
-// that record twice nor old content behind it, and f01, which nothing reached, keeps its old
-// content.
+// A signal that lands while the first-record cut of the reused coordinate file is under way,
+// held by strace's delay injection at the exit of one of its two requests: of the write (the
+// bytes are in the file, the program has not yet noted it, and the cut is still to come), or of
+// the cut itself (the file already holds exactly the record; the program has noted the write,
+// not the cut). SIGSEGV and SIGFPE end the run from the fault handler, which closes the units
+// itself; Ctrl-C lets the statement finish. Either way the reused coordinate file holds exactly
+// its first record, the one record handed over, never that record twice, nor old content behind
+// it, nor nothing; and f01, which nothing reached, keeps its old content.
 TEST(SignalInTheMiddle, FileHoldsOldContentOrExactlyTheRecordsHandedOver) {
   const std::string old = "OLD CONTENT, LONGER THAN THE FIRST RECORD\r\nOLD LINE TWO\r\n";
   const std::string first = readFile(kEthane / "after/morvas.out").substr(0, 7);
@@ -90,44 +91,58 @@ TEST(SignalInTheMiddle, FileHoldsOldContentOrExactlyTheRecordsHandedOver) {
     }
     ASSERT_GT(held, 0) << readFile(log);
   }
-  const std::pair<int, const char*> cases[] = {{SIGSEGV, "*ERR* CP-01 "},
-                                               {SIGFPE, "*ERR* KO-04 "},
-                                               {SIGINT, "*ERR* KO-05 keyboard interrupt"}};
-  for (const auto& [signal, line] : cases) {
-    SCOPED_TRACE(strsignal(signal));
-    support::ScratchDir dir;
-    support::writeFile(dir.path() / "morvas.out", old);
-    support::writeFile(dir.path() / "f01", old);
-    // In a child that adopts the program when strace is gone, so that its status can be had.
-    const support::RunResult run = support::runInChild([&]() -> std::string {
-      if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "no subreaper";
-      support::ScratchDir io;
-      const std::string inject = "inject=write:delay_exit=600000000:when=" + std::to_string(held);
-      const pid_t tracer =
-          startIn(dir.path(), io.path() / "out", stracedMorvas(inject, "/dev/null"));
-      // Held: the first record is in the file. A broken build shows as no record, not a hang.
-      for (int i = 0; i < 6000 && !readFile(dir.path() / "morvas.out").starts_with(first); ++i)
-        usleep(10000);
-      if (!readFile(dir.path() / "morvas.out").starts_with(first)) return "never held";
-      const std::string children = readFile(fs::path("/proc") / std::to_string(tracer) / "task" /
-                                            std::to_string(tracer) / "children");
-      const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
-      if (program <= 0) return "no program";
-      kill(program, signal);
-      // strace gone, the program runs on from the held request and takes the signal.
-      kill(tracer, SIGKILL);
-      waitStatus(tracer);
-      const int status = waitStatus(program);
-      return std::to_string(status) + "\n" + readFile(io.path() / "out");
-    });
-    const auto end = run.report.find('\n');
-    ASSERT_NE(end, std::string::npos) << run.report;
-    const std::string out = run.report.substr(end + 1);
-    EXPECT_EQ(run.report.substr(0, end), "1") << out;
-    EXPECT_EQ(count(out, "*ERR*"), 1u) << out;
-    EXPECT_NE(out.find(line), std::string::npos) << out;
-    EXPECT_EQ(readFile(dir.path() / "morvas.out"), first);
-    EXPECT_EQ(readFile(dir.path() / "f01"), old);
+  struct Hold {
+    const char* request;
+    std::string inject;
+    bool cut;  ///< held after the cut, when the file is exactly the record
+  };
+  const Hold holds[] = {
+      {"write", "inject=write:delay_exit=600000000:when=" + std::to_string(held), false},
+      // The first cut of the run is the coordinate file's: f01's first record comes later.
+      {"cut", "inject=ftruncate:delay_exit=600000000:when=1", true}};
+  const std::pair<int, const char*> signals[] = {{SIGSEGV, "*ERR* CP-01 "},
+                                                 {SIGFPE, "*ERR* KO-04 "},
+                                                 {SIGINT, "*ERR* KO-05 keyboard interrupt"}};
+  for (const auto& [request, inject, cut] : holds) {
+    for (const auto& [signal, line] : signals) {
+      SCOPED_TRACE(std::string(request) + " held, " + strsignal(signal));
+      support::ScratchDir dir;
+      support::writeFile(dir.path() / "morvas.out", old);
+      support::writeFile(dir.path() / "f01", old);
+      // In a child that adopts the program when strace is gone, so that its status can be had.
+      const support::RunResult run = support::runInChild([&]() -> std::string {
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return "no subreaper";
+        support::ScratchDir io;
+        const pid_t tracer =
+            startIn(dir.path(), io.path() / "out", stracedMorvas(inject, "/dev/null"));
+        // Held: the first record is in the file, and after the cut nothing else. A broken build
+        // shows as no record, not a hang.
+        const auto reached = [&, cut = cut] {
+          const std::string now = readFile(dir.path() / "morvas.out");
+          return cut ? now == first : now.starts_with(first);
+        };
+        for (int i = 0; i < 6000 && !reached(); ++i) usleep(10000);
+        if (!reached()) return "never held";
+        const std::string children = readFile(fs::path("/proc") / std::to_string(tracer) / "task" /
+                                              std::to_string(tracer) / "children");
+        const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
+        if (program <= 0) return "no program";
+        kill(program, signal);
+        // strace gone, the program runs on from the held request and takes the signal.
+        kill(tracer, SIGKILL);
+        waitStatus(tracer);
+        const int status = waitStatus(program);
+        return std::to_string(status) + "\n" + readFile(io.path() / "out");
+      });
+      const auto end = run.report.find('\n');
+      ASSERT_NE(end, std::string::npos) << run.report;
+      const std::string out = run.report.substr(end + 1);
+      EXPECT_EQ(run.report.substr(0, end), "1") << out;
+      EXPECT_EQ(count(out, "*ERR*"), 1u) << out;
+      EXPECT_NE(out.find(line), std::string::npos) << out;
+      EXPECT_EQ(readFile(dir.path() / "morvas.out"), first);
+      EXPECT_EQ(readFile(dir.path() / "f01"), old);
+    }
   }
 }
 
