@@ -1,5 +1,5 @@
-// The console in the web build: the standard handles, reads and writes served by the host, and
-// the keyboard interrupt, which the host delivers as the result of the read it cut short.
+// The handles in the web build: the standard handles, and the byte reads and writes of every
+// file, the console's and the program's own, served by the host.
 #include "platform/platform.h"
 #include "platform/web_private.h"
 
@@ -8,14 +8,11 @@
 
 namespace platform {
 
+using web::interruptCallback;
+using web::interruptPendingQuery;
+using web::toHostHandle;
+
 namespace {
-
-void (*interruptCallback)() = nullptr;
-bool (*interruptPendingQuery)() = nullptr;
-
-std::int32_t toHostHandle(Handle handle) {
-  return handle >= 0 && handle <= INT32_MAX ? static_cast<std::int32_t>(handle) : -1;
-}
 
 // The host takes at most this much per call, so that the count fits its 32-bit result.
 std::int32_t hostSize(std::size_t size) {
@@ -24,9 +21,6 @@ std::int32_t hostSize(std::size_t size) {
 
 }  // namespace
 
-const int kInterrupted = web::kInterruptCode;
-const bool kTerminalEndsLinesWithLf = true;
-
 Handle stdHandle(StdStream stream) {
   const std::int32_t handle = stream == StdStream::Input ? 0 : stream == StdStream::Output ? 1 : 2;
   return (morva_handle_kind(handle) & web::kExists) ? handle : kInvalidHandle;
@@ -34,10 +28,6 @@ Handle stdHandle(StdStream stream) {
 
 bool isCharDevice(Handle handle) {
   return (morva_handle_kind(toHostHandle(handle)) & web::kDevice) != 0;
-}
-
-bool isTerminal(Handle handle) {
-  return (morva_handle_kind(toHostHandle(handle)) & web::kTerminal) != 0;
 }
 
 IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
@@ -57,13 +47,6 @@ IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
   const std::int32_t count = morva_write(host, data, hostSize(size));
   if (count >= 0) return {static_cast<std::size_t>(count), {}};
   return {0, Error{-count}};
-}
-
-// The host has no signals: an interrupt can only arrive as the answer to a read, and is
-// reported through the callback then, as a signal handler would have reported it.
-void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {
-  interruptCallback = onInterrupt;
-  interruptPendingQuery = isPending;
 }
 
 }  // namespace platform
