@@ -94,6 +94,7 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
 }
 
 IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->write(handle, data, size);
   posix::ignoreWriteFailureSignals();
   const int fd = toDescriptor(handle);
   if (size > SSIZE_MAX) size = SSIZE_MAX;

@@ -88,6 +88,7 @@ IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
 }
 
 IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->write(handle, data, size);
   if (handle == kInvalidHandle) return IoResult{0, Error{ERROR_INVALID_HANDLE}};
   DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
   DWORD count = 0;
