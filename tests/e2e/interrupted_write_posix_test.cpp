@@ -1,6 +1,7 @@
-// A signal that lands in the middle of a file's write request (strace holds the request or sends
-// the signal as it is made): the repair restores only what this run changed, so a reused file
-// holds its old content or exactly the records handed over, and a pipe gets its record once.
+// A signal that lands in the middle of a file's write or of the cut after its first record
+// (strace holds the request or sends the signal as it is made): the repair restores only what
+// this run changed, so a reused file holds its old content or exactly the records handed over,
+// and a pipe gets its record once.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
