@@ -1,19 +1,25 @@
-// The console on Windows: the standard handles, reads that Ctrl-C cuts short, writes that show
-// UTF-8 on a console, and the console-control handler itself.
+// The console on Windows: whether a handle is a console, writes that show UTF-8 on it, the
+// console-control handler, and its side of the protocol by which Ctrl-C cuts a read short.
 #include "platform/platform.h"
 #include "platform/win32_private.h"
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 
 namespace platform {
 
-using win32::fromNative;
-using win32::isAscii;
-using win32::lastError;
+namespace win32 {
+
+std::atomic<bool (*)()> interruptPendingQuery{nullptr};
+std::atomic<unsigned> interruptsHandled{0};
+std::atomic<bool> readInProgress{false};
+
+}  // namespace win32
+
+using win32::interruptPendingQuery;
+using win32::interruptsHandled;
+using win32::readInProgress;
 using win32::toNative;
-using win32::writeToConsole;
 
 namespace {
 
@@ -32,13 +38,10 @@ constexpr int kCancelTries = 200;
 constexpr int kHandlerWaitTries = 50;
 
 std::atomic<void (*)()> interruptCallback{nullptr};
-std::atomic<bool (*)()> interruptPendingQuery{nullptr};
-std::atomic<unsigned> interruptsHandled{0};
 
-// The thread that reads, and whether it is inside a read, for the handler to cut a read of a pipe
-// or a file short: only a console read is ended by Ctrl-C on its own.
+// The thread that reads, for the handler to cut a read of a pipe or a file short: only a console
+// read is ended by Ctrl-C on its own.
 HANDLE readingThread = nullptr;
-std::atomic<bool> readInProgress{false};
 
 // Ends the main thread's read once an interrupt is pending. The reader marks itself before it
 // looks at the pending flag, so either it sees the flag and does not wait, or it is marked here
@@ -63,6 +66,10 @@ BOOL WINAPI onConsoleControl(DWORD event) {
   return TRUE;
 }
 
+}  // namespace
+
+namespace win32 {
+
 // A console read cut short by Ctrl-C comes back as a successful read of nothing, and the
 // handler runs on a thread of its own, possibly a little later. Waiting for it here means the
 // caller finds the interrupt already noted when it sees the read fail.
@@ -71,10 +78,6 @@ void awaitInterruptHandler(unsigned before) {
     Sleep(kRetryPauseMs);
   }
 }
-
-}  // namespace
-
-namespace win32 {
 
 bool isAscii(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -121,92 +124,10 @@ bool writeToConsole(HANDLE console, const void* data, std::size_t size) {
 const int kInterrupted = ERROR_OPERATION_ABORTED;
 const bool kTerminalEndsLinesWithLf = false;
 
-Handle stdHandle(StdStream stream) {
-  DWORD which = STD_INPUT_HANDLE;
-  if (stream == StdStream::Output) which = STD_OUTPUT_HANDLE;
-  if (stream == StdStream::Error) which = STD_ERROR_HANDLE;
-  HANDLE handle = GetStdHandle(which);
-  // A process can start with a standard handle value that names nothing (its parent
-  // closed it, or never let it be inherited). Windows may give that same value to a file
-  // opened later, so such a value is taken as no handle at all: console output and
-  // diagnostics must never land in the program's own files.
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-      GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() == ERROR_INVALID_HANDLE) {
-    return kInvalidHandle;
-  }
-  return fromNative(handle);
-}
-
-bool isCharDevice(Handle handle) {
-  if (handle == kInvalidHandle) return false;
-  return GetFileType(toNative(handle)) == FILE_TYPE_CHAR;
-}
-
 bool isTerminal(Handle handle) {
   if (handle == kInvalidHandle) return false;
   DWORD mode = 0;
   return GetConsoleMode(toNative(handle), &mode) != 0;
-}
-
-IoResult readBytes(Handle handle, void* buffer, std::size_t size) {
-  // No handle (standard input absent at start); -1 would reach the system as the process itself.
-  if (handle == kInvalidHandle) return IoResult{0, Error{ERROR_INVALID_HANDLE}};
-  DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
-  DWORD count = 0;
-  unsigned interruptsBefore = interruptsHandled.load();
-  bool (*pending)() = interruptPendingQuery.load();
-  // Marked before the pending flag is read: see cancelPendingRead.
-  readInProgress.store(true);
-  // An interrupt already waiting to be reported ends the read before it waits.
-  if (pending && pending()) {
-    readInProgress.store(false);
-    return IoResult{0, Error{kInterrupted}};
-  }
-  BOOL done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
-  Error error = done ? Error{} : lastError();
-  // A pipe its creator set to non-blocking mode answers a read with ERROR_NO_DATA while it is
-  // empty. That is no end of input: the writer may still be there. Only the pipe itself can
-  // tell, and it has no wait of its own in that mode, so it is asked again after a pause until
-  // data comes, the writer goes (the peek then fails as broken) or an interrupt is pending.
-  while (!done && error.code == ERROR_NO_DATA && !(pending && pending())) {
-    DWORD available = 0;
-    if (!PeekNamedPipe(toNative(handle), nullptr, 0, nullptr, &available, nullptr)) {
-      error = lastError();
-      break;
-    }
-    if (available == 0) Sleep(10);
-    done = ReadFile(toNative(handle), buffer, request, &count, nullptr);
-    error = done ? Error{} : lastError();
-  }
-  readInProgress.store(false);
-  // Whatever the read brought, an interrupt that came while it waited is reported now: data that
-  // arrived just after Ctrl-C must not carry the dialogue on.
-  if (pending && pending()) return IoResult{0, Error{kInterrupted}};
-  if (!done) {
-    if (error.code == kInterrupted) awaitInterruptHandler(interruptsBefore);
-    return IoResult{count, error};
-  }
-  // An empty console read is either Ctrl-C or the end of input; only the handler can tell.
-  if (count == 0 && request != 0 && isTerminal(handle)) {
-    awaitInterruptHandler(interruptsBefore);
-    if (interruptsHandled.load() != interruptsBefore) return IoResult{0, Error{kInterrupted}};
-  }
-  return IoResult{count, Error{}};
-}
-
-IoResult writeBytes(Handle handle, const void* data, std::size_t size) {
-  if (handle == kInvalidHandle) return IoResult{0, Error{ERROR_INVALID_HANDLE}};
-  DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, UINT_MAX));
-  DWORD count = 0;
-  DWORD mode = 0;
-  if (!isAscii(data, size) && GetConsoleMode(toNative(handle), &mode)) {
-    if (!writeToConsole(toNative(handle), data, size)) return IoResult{0, lastError()};
-    return IoResult{size, Error{}};
-  }
-  if (!WriteFile(toNative(handle), data, request, &count, nullptr)) {
-    return IoResult{count, lastError()};
-  }
-  return IoResult{count, Error{}};
 }
 
 void installInterruptHandlers(void (*onInterrupt)(), bool (*isPending)()) {

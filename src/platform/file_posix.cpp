@@ -152,6 +152,7 @@ Error closeFile(Handle handle) {
 }
 
 Error truncateAt(Handle handle, std::uint64_t offset) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->truncate(handle, offset);
   const int fd = toDescriptor(handle);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Error{EFBIG};
   const auto position = static_cast<off_t>(offset);
@@ -168,6 +169,7 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
 }
 
 Error seekTo(Handle handle, std::uint64_t offset) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->seek(handle, offset);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Error{EINVAL};
   if (lseek(toDescriptor(handle), static_cast<off_t>(offset), SEEK_SET) == -1) return Error{errno};
   return {};

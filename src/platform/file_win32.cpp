@@ -218,6 +218,7 @@ Error closeFile(Handle handle) {
 }
 
 Error truncateAt(Handle handle, std::uint64_t offset) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->truncate(handle, offset);
   LONG high = static_cast<LONG>(offset >> 32);
   DWORD low =
       SetFilePointer(toNative(handle), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
@@ -232,6 +233,7 @@ Error truncateAt(Handle handle, std::uint64_t offset) {
 }
 
 Error seekTo(Handle handle, std::uint64_t offset) {
+  if (const ByteWrites* standIn = byteWriteStandIn) return standIn->seek(handle, offset);
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(offset);
   if (GetFileType(toNative(handle)) != FILE_TYPE_DISK) return Error{ERROR_SEEK_ON_DEVICE};

@@ -178,6 +178,21 @@ void holdOwnConsoleWindow();
 /// Ends the process at once with `status`, running no destructors or handlers.
 [[noreturn]] void exitProcess(int status);
 
+/// The requests that change a file's bytes, and the position request with which the repair of
+/// an interrupted write goes back.
+struct ByteWrites {
+  IoResult (*write)(Handle handle, const void* data, std::size_t size);
+  Error (*truncate)(Handle handle, std::uint64_t offset);
+  Error (*seek)(Handle handle, std::uint64_t offset);
+};
+
+/// A test's stand-in for the system's byte writes (tests/support/byte_write_stand_in.h): while it
+/// is set, writeBytes, truncateAt and seekTo go to it instead of the system on the native systems,
+/// so that a test reaches the record layer's failure paths in-process, as the web build's host
+/// reaches them with its full device. No program sets it, and nothing a user does can; it costs
+/// each request one test of a pointer.
+inline const ByteWrites* byteWriteStandIn = nullptr;
+
 }  // namespace platform
 
 // What morva-view needs beyond the programs: its command line, and whole files written anew.

@@ -19,9 +19,14 @@ inline int toDescriptor(Handle handle) {
 extern volatile sig_atomic_t interruptCount;
 extern volatile sig_atomic_t interruptHandlersInstalled;
 
-// Makes a write to a dead pipe or beyond the file-size limit fail instead of ending the process.
-// The first form runs once per process, before the first write; the second is the
-// async-signal-safe form for the fault handler, which may write before any other write was made.
+// Waits until `fd` can be read or a keyboard interrupt arrives (console_posix.cpp), for the
+// handles' reads; false when an interrupt ended the wait.
+bool waitReadable(int fd);
+
+// Makes a write to a dead pipe or beyond the file-size limit fail instead of ending the process
+// (handles_posix.cpp). The first form runs once per process, before the first write; the second
+// is the async-signal-safe form for the fault handler, which may write before any other write
+// was made.
 void ignoreWriteFailureSignals();
 void ignoreWriteFailureSignalsInHandler();
 

@@ -42,6 +42,17 @@ enum Mode : int {
   kReadWrite = 1,  // created when missing; a regular file is held exclusively while open
 };
 
+// A handle as the host numbers it: -1, which names nothing there, for a value beyond its range.
+inline std::int32_t toHostHandle(Handle handle) {
+  return handle >= 0 && handle <= INT32_MAX ? static_cast<std::int32_t>(handle) : -1;
+}
+
+// Whom to tell of a keyboard interrupt, and whom to ask whether one is waiting to be reported
+// (set by installInterruptHandlers, console_web.cpp): the host delivers an interrupt only as the
+// answer to a read, so the reads (handles_web.cpp) report it.
+extern void (*interruptCallback)();
+extern bool (*interruptPendingQuery)();
+
 }  // namespace platform::web
 
 #define MORVA_WEB_IMPORT(name) __attribute__((import_module("morva"), import_name(name)))

@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,6 +49,19 @@ std::optional<std::wstring> nativeName(const std::string& path);
 // Console output (console_win32.cpp), also for the last-resort report.
 bool isAscii(const void* data, std::size_t size);
 bool writeToConsole(HANDLE console, const void* data, std::size_t size);
+
+// The reads' side of the protocol by which Ctrl-C cuts a read short (console_win32.cpp, for
+// handles_win32.cpp): whom to ask whether an interrupt is waiting to be reported, how many the
+// console-control handler has noted, and whether the reading thread is inside a read, for the
+// handler to cancel it. A read marks itself before it asks whether an interrupt is pending, so
+// that the handler's cancel either is not needed or finds the read to end.
+extern std::atomic<bool (*)()> interruptPendingQuery;
+extern std::atomic<unsigned> interruptsHandled;
+extern std::atomic<bool> readInProgress;
+
+// Waits a bounded time for the handler, which runs on a thread of its own, to note a Ctrl-C that
+// has already ended a read.
+void awaitInterruptHandler(unsigned before);
 
 // The program's file name without its folder and ".exe", as the user knows it: the title of
 // its message box and the name in the console window's last line (console_window_win32.cpp).

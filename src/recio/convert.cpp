@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/library_bridge.h"
+#include "text/library_bridge.h"
 
 namespace recio {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/library_bridge.h"
+#include "text/library_bridge.h"
 
 namespace recio {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/library_bridge.h"
 #include "recio/extended.h"
+#include "text/library_bridge.h"
 
 namespace recio {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/f01_layout.h"
-#include "platform/library_bridge.h"
+#include "text/library_bridge.h"
 #include "view/element.h"
 #include "view/message_text.h"
 

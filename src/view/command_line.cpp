@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/library_bridge.h"
+#include "text/library_bridge.h"
 #include "view/message_text.h"
 #include "view/svg_writer.h"
 

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/library_bridge.h"
+#include "text/library_bridge.h"
 
 namespace view {
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,33 @@ TEST_F(FileTest, FailedOpensNameTheirCause) {
   EXPECT_FALSE(std::filesystem::exists(path("missing")));
   // An error the program has no fixed words for keeps the system's own.
   EXPECT_EQ(platform::errorText(platform::Error{ELOOP}), std::strerror(ELOOP));
+}
+
+// Every cause the program can meet has the same words on every system, also on the report path,
+// which has no buffer for a system text when memory is gone: a read-only file system is named as
+// such, and an exhausted quota is a full disk to the user.
+TEST(ErrorText, EachNamedCauseHasItsFixedWords) {
+  const struct Case {
+    int code;
+    std::string text;
+  } cases[] = {
+      {ENOENT, "No such file or directory"},
+      {ENOTDIR, "No such file or directory"},
+      {ENAMETOOLONG, "No such file or directory"},
+      {EACCES, "Permission denied"},
+      {EPERM, "Permission denied"},
+      {EBUSY, "Permission denied"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EROFS, "Read-only file system"},
+      {ENOSPC, "No space left on device"},
+      {EDQUOT, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.code));
+    EXPECT_EQ(platform::errorText(platform::Error{c.code}), c.text);
+    EXPECT_EQ(platform::errorText(platform::Error{c.code}, std::span<char>()), c.text);
+  }
 }
 
 TEST_F(FileTest, InspectPathTellsKindAndPermission) {

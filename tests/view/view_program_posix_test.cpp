@@ -371,6 +371,28 @@ TEST_F(ViewProgram, AFailedWriteLeavesTheEarlierFileAndNoPartOfTheNewOne) {
   EXPECT_EQ(filesIn(full), expected);
 }
 
+// A new output is made as any file a program creates: read and write for all, less the umask.
+// The tests run as root, who reads any file, so the mode itself is checked.
+TEST_F(ViewProgram, ANewOutputGetsReadAndWriteForAllLessTheUmask) {
+  fs::copy_file(fixturePath("ethane.f01"), dir_ / "ethane.f01");
+  const auto octal = [](fs::perms mode) {
+    std::ostringstream text;
+    text << std::oct << static_cast<unsigned>(mode);
+    return text.str();
+  };
+  const std::pair<const char*, const char*> cases[] = {{"022", "644"}, {"077", "600"}};
+  for (const auto& [mask, mode] : cases) {
+    SCOPED_TRACE(std::string("umask ") + mask);
+    const RunResult run = shell(std::string("umask ") + mask + " && " + program() +
+                                " ethane.f01 --xyz new.xyz --svg new.svg --html new.html");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"new.xyz", "new.svg", "new.html"}) {
+      EXPECT_EQ(octal(fs::status(dir_ / name).permissions()), mode) << name;
+      fs::remove(dir_ / name);
+    }
+  }
+}
+
 TEST_F(ViewProgram, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
   fs::copy_file(fixturePath("ethane.f01"), dir_ / "f01");
   RunResult missing = view("--svg no/such/dir/e.svg");

@@ -4,10 +4,10 @@
 // results: the fields of the two files (Dw.d, Fw.d, Iw.m), the free-form conversions of the
 // answers, and morva-view's number reading and writing through the library bridge.
 // Usage: number_digest SEED COUNT [--lines]   (--lines prints every result instead, for a diff)
-#include "platform/library_bridge.h"
 #include "platform/platform.h"
 #include "recio/convert.h"
 #include "recio/render.h"
+#include "text/library_bridge.h"
 #include "view/fixed_text.h"
 
 #include <array>
