@@ -43,11 +43,10 @@ else()
     if(MORVA_GZIP)
       set(output ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
       # -n leaves the name and time out of the header: the same page gives the same bytes.
-      add_custom_command(OUTPUT ${output}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-        COMMAND sh -c "'${MORVA_GZIP}' -9nc '${PROJECT_SOURCE_DIR}/docs/man/${page}' > '${output}'"
-        DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
-        COMMENT "Compressing the manual page ${page}" VERBATIM)
+      morva_generate_file(${output}
+        COMMAND ${MORVA_GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page}
+        INPUTS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+        COMMENT "Compressing the manual page ${page}")
     else()
       set(output ${PROJECT_SOURCE_DIR}/docs/man/${page})
     endif()
@@ -149,10 +148,10 @@ from the source (see \"In a browser\" in docs\\README-full.txt).")
     set(html_pages "")
     foreach(page morvas morva-view)
       set(output ${CMAKE_CURRENT_BINARY_DIR}/docs/${page}.html)
-      add_custom_command(OUTPUT ${output}
-        COMMAND sh -c "'${MORVA_MANDOC}' -T html -O man=%N.html '${PROJECT_SOURCE_DIR}/docs/man/${page}.1' > '${output}'"
-        DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
-        COMMENT "Rendering the manual page ${page}.1 as docs/${page}.html" VERBATIM)
+      morva_generate_file(${output}
+        COMMAND ${MORVA_MANDOC} -T html -O man=%N.html ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+        INPUTS ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+        COMMENT "Rendering the manual page ${page}.1 as docs/${page}.html")
       list(APPEND html_pages ${output})
     endforeach()
     add_custom_target(man-pages-html ALL DEPENDS ${html_pages})

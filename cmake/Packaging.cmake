@@ -93,9 +93,10 @@ License: Expat
                  ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
   find_program(MORVA_GZIP gzip)
   if(MORVA_GZIP)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-      COMMAND sh -c "'${MORVA_GZIP}' -9nc '${CMAKE_CURRENT_BINARY_DIR}/debian/changelog' > '${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz'"
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog VERBATIM)
+    morva_generate_file(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+      COMMAND ${MORVA_GZIP} -9nc ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+      INPUTS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+      COMMENT "Compressing the Debian changelog")
     add_custom_target(debian-changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

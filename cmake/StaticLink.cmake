@@ -54,7 +54,9 @@ else()
   message(STATUS "morva: programs linked ${MORVA_LINK_MODE}")
 endif()
 
-# Links one program as chosen above, dropping the code nothing calls.
+# Links one program as chosen above, dropping the code nothing calls. The test programs that the
+# tests start as they start the programs are linked by it too: in a cross build they are then
+# static, since an emulated program started from another finds no loader for a dynamic one.
 function(morva_link_program target)
   if(MORVA_LINK_MODE STREQUAL "web")
     morva_link_web_program(${target})
