@@ -17,14 +17,14 @@ bool endsToken(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' ||
 /// Finds and converts the one value a read statement asks for, across records if need be.
 class ValueScanner {
  public:
-  explicit ValueScanner(RecordReader& reader) : r_(reader) {}
+  explicit ValueScanner(RecordReader& reader) : reader_(reader) {}
 
-  std::string_view rec() const { return r_.record(); }
-  bool atEnd() const { return r_.position >= rec().size(); }
-  char current() const { return rec()[r_.position]; }
+  std::string_view record() const { return reader_.record(); }
+  bool atEnd() const { return reader_.position >= record().size(); }
+  char current() const { return record()[reader_.position]; }
 
   void skipBlanksOnLine() {
-    while (!atEnd() && isBlankOrTab(current())) ++r_.position;
+    while (!atEnd() && isBlankOrTab(current())) ++reader_.position;
   }
 
   /// Passes over blanks, tabs and empty records; false at end of file.
@@ -32,35 +32,35 @@ class ValueScanner {
     for (;;) {
       skipBlanksOnLine();
       if (!atEnd()) return true;
-      if (!r_.next()) return false;
+      if (!reader_.next()) return false;
     }
   }
 
   std::string_view takeToken() {
-    const std::size_t start = r_.position;
-    while (!atEnd() && !endsToken(current())) ++r_.position;
-    return rec().substr(start, r_.position - start);
+    const std::size_t start = reader_.position;
+    while (!atEnd() && !endsToken(current())) ++reader_.position;
+    return record().substr(start, reader_.position - start);
   }
 
   /// A sign and digits (possibly none) followed by an asterisk form a repeat count.
   /// Returns kNone with `hasCount` set when one was consumed.
   ErrorCode repeatCount(bool& hasCount) {
     hasCount = false;
-    const std::string_view line = rec();
-    std::size_t i = r_.position;
+    const std::string_view line = record();
+    std::size_t at = reader_.position;
     bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    if (at < line.size() && (line[at] == '+' || line[at] == '-')) negative = line[at++] == '-';
     std::uint64_t count = 0;
     bool anyDigit = false;
-    while (i < line.size() && isDigit(line[i])) {
+    while (at < line.size() && isDigit(line[at])) {
       anyDigit = true;
       // A count too large for 32 bits has no meaning of its own; it stays large.
-      if (count < (1u << 31)) count = count * 10 + static_cast<unsigned>(line[i] - '0');
-      ++i;
+      if (count < (1u << 31)) count = count * 10 + static_cast<unsigned>(line[at] - '0');
+      ++at;
     }
-    if (i >= line.size() || line[i] != '*') return ErrorCode::kNone;
+    if (at >= line.size() || line[at] != '*') return ErrorCode::kNone;
     if (!anyDigit || negative || count == 0) return ErrorCode::kIO07;
-    r_.position = i + 1;
+    reader_.position = at + 1;
     hasCount = true;
     return ErrorCode::kNone;
   }
@@ -68,14 +68,14 @@ class ValueScanner {
   /// A complex constant after its opening parenthesis; well formed it is still no
   /// number, so the outcome is always an error.
   ReadOutcome complexConstant() {
-    ++r_.position;
+    ++reader_.position;
     skipBlanksOnLine();
-    if (ErrorCode e = convertReal(takeToken()).error; e != ErrorCode::kNone) return {e};
+    if (ErrorCode error = convertReal(takeToken()).error; error != ErrorCode::kNone) return {error};
     if (!continueOnNextRecord()) return {ErrorCode::kIO09, kEndOfFile};
     if (atEnd() || current() != ',') return {ErrorCode::kIO07};
-    ++r_.position;
+    ++reader_.position;
     if (!continueOnNextRecord()) return {ErrorCode::kIO09, kEndOfFile};
-    if (ErrorCode e = convertReal(takeToken()).error; e != ErrorCode::kNone) return {e};
+    if (ErrorCode error = convertReal(takeToken()).error; error != ErrorCode::kNone) return {error};
     skipBlanksOnLine();
     if (atEnd() || current() != ')') return {ErrorCode::kIO07};
     return {ErrorCode::kIO11};
@@ -85,16 +85,16 @@ class ValueScanner {
   bool continueOnNextRecord() {
     skipBlanksOnLine();
     if (!atEnd()) return true;
-    if (!r_.next()) return false;
+    if (!reader_.next()) return false;
     skipBlanksOnLine();
     return true;
   }
 
   template <class Target>
   ReadOutcome run(Target& target) {
-    if (!r_.next() || !findValue()) return {ErrorCode::kIO09, kEndOfFile};
+    if (!reader_.next() || !findValue()) return {ErrorCode::kIO09, kEndOfFile};
     bool hasCount = false;
-    if (ErrorCode e = repeatCount(hasCount); e != ErrorCode::kNone) return {e};
+    if (ErrorCode error = repeatCount(hasCount); error != ErrorCode::kNone) return {error};
     if (hasCount && nullAfterCount()) return {};
     return value(target);
   }
@@ -104,7 +104,7 @@ class ValueScanner {
   bool nullAfterCount() {
     if (atEnd()) return true;
     if (current() != ' ' && current() != ',') return false;
-    ++r_.position;
+    ++reader_.position;
     return true;
   }
 
@@ -112,42 +112,42 @@ class ValueScanner {
   /// that a number refuses.
   template <class Target>
   ReadOutcome value(Target& target) {
-    const char c = current();
-    if (c == '/') return {};
-    if (c == ',') {
-      ++r_.position;
+    const char first = current();
+    if (first == '/') return {};
+    if (first == ',') {
+      ++reader_.position;
       return {};
     }
     if (startsLogicalOrCharacter()) return {ErrorCode::kIO11};
-    if (c == '(') return complexConstant();
-    if (c == '.' || c == '+' || c == '-' || isDigit(c)) return number(target);
+    if (first == '(') return complexConstant();
+    if (first == '.' || first == '+' || first == '-' || isDigit(first)) return number(target);
     return {ErrorCode::kIO07};
   }
 
   /// A letter T or F, a quote, or a point before T or F: a logical or character value.
   bool startsLogicalOrCharacter() const {
-    const char c = current();
-    if (isLogicalLetter(c) || c == '\'') return true;
-    const std::size_t n = r_.position + 1;
-    return c == '.' && n < rec().size() && isLogicalLetter(rec()[n]);
+    const char first = current();
+    if (isLogicalLetter(first) || first == '\'') return true;
+    const std::size_t second = reader_.position + 1;
+    return first == '.' && second < record().size() && isLogicalLetter(record()[second]);
   }
 
   ReadOutcome number(std::int32_t& target) {
-    const IntegerConversion v = convertInteger(takeToken());
-    if (v.error != ErrorCode::kNone) return {v.error};
-    target = v.value;
+    const IntegerConversion converted = convertInteger(takeToken());
+    if (converted.error != ErrorCode::kNone) return {converted.error};
+    target = converted.value;
     return {};
   }
 
   ReadOutcome number(double& target) {
-    const RealConversion v = convertReal(takeToken());
-    if (v.error != ErrorCode::kNone) return {v.error};
-    target = v.value;
+    const RealConversion converted = convertReal(takeToken());
+    if (converted.error != ErrorCode::kNone) return {converted.error};
+    target = converted.value;
     return {};
   }
 
  private:
-  RecordReader& r_;
+  RecordReader& reader_;
 };
 
 }  // namespace

@@ -18,14 +18,10 @@ HeapPtr<Unit>& unitListHead() {
   return head;
 }
 
-/// The keyword lists of an open request; a value's code is its position plus one.
+/// The keyword lists of an open request.
 constexpr std::array<std::string_view, 4> kStatusKeywords{"unknown", "old", "new", "scratch"};
 constexpr std::array<std::string_view, 3> kAccessKeywords{"sequential", "direct", "append"};
 constexpr std::array<std::string_view, 2> kFormKeywords{"formatted", "unformatted"};
-constexpr std::uint8_t kBlankNull = 1;
-constexpr std::uint8_t kCarriageControlNo = 2;
-constexpr std::uint8_t kShareCompat = 1;
-constexpr std::uint8_t kRecordTypeText = 3;
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -34,16 +30,15 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 template <std::size_t N>
-std::uint8_t matchKeyword(std::string_view value, const std::array<std::string_view, N>& keywords,
-                          const char* property) {
+void checkKeyword(std::string_view value, const std::array<std::string_view, N>& keywords,
+                  const char* property) {
   // Only the first 15 characters of a value count, and it must equal a keyword in full.
   value = trimBlanks(value).substr(0, 15);
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::string_view keyword = keywords[i];
+  for (const std::string_view keyword : keywords) {
     if (keyword.size() == value.size() &&
         std::equal(value.begin(), value.end(), keyword.begin(),
                    [](char a, char b) { return text::lowerAscii(a) == b; })) {
-      return static_cast<std::uint8_t>(i + 1);
+      return;
     }
   }
   raiseIoError(ErrorCode::kIO28, property);
@@ -81,10 +76,6 @@ Unit& newUnit(std::int32_t number) {
   unit->recordLength = kDefaultRecordLength;
   unit->bufferSize = kDefaultBufferSize;
   unit->number = number;
-  unit->blank = kBlankNull;
-  unit->carriageControl = kCarriageControlNo;
-  unit->share = kShareCompat;
-  unit->recordType = kRecordTypeText;
   unit->next = std::move(unitListHead());
   unitListHead() = std::move(unit);
   return *unitListHead();
@@ -94,7 +85,6 @@ void resolveName(Unit& unit, std::string_view given) {
   std::string name(trimBlanks(given));
   if (auto value = platform::findEnvironment(name)) name = *value;
   const platform::PathInfo info = platform::inspectPath(name);
-  unit.exists = info.exists;
   unit.device = info.isCharDevice;
   if (info.exists && !info.isCharDevice) {
     unit.action = info.writable ? Action::kReadWrite : Action::kRead;
@@ -132,7 +122,6 @@ void openStream(Unit& unit, bool cutAfterFirstRecord) {
     if (cutAfterFirstRecord) stream->cutAfterFirstRecord();
   }
   unit.stream = std::move(stream);
-  unit.exists = true;
   unit.connected = true;
 }
 
@@ -143,13 +132,12 @@ void openUnit(std::int32_t number, std::string_view name, std::string_view acces
     if (number > 999) raiseIoError(ErrorCode::kIO24);
     // Each unit is connected once; a second request for it changes nothing.
     if (findUnit(number)) return;
-    const std::uint8_t statusCode = matchKeyword(status, kStatusKeywords, "STATUS");
-    const std::uint8_t accessCode = matchKeyword(access, kAccessKeywords, "ACCESS");
-    const std::uint8_t formCode = matchKeyword(form, kFormKeywords, "FORM");
+    // Checked in this order, so that the first wrong keyword is the one reported. A keyword of
+    // its list is taken and changes nothing: every unit here is the one kind unit.h names.
+    checkKeyword(status, kStatusKeywords, "STATUS");
+    checkKeyword(access, kAccessKeywords, "ACCESS");
+    checkKeyword(form, kFormKeywords, "FORM");
     Unit& unit = newUnit(number);
-    unit.status = statusCode;
-    unit.access = accessCode;
-    unit.form = formCode;
     resolveName(unit, name);
     openStream(unit, true);
   });

@@ -24,6 +24,10 @@ inline constexpr std::size_t kSmallBufferSize = 128;
 
 enum class Action : std::uint8_t { kNone, kRead, kWrite, kReadWrite };
 
+/// A connection. Every unit is the same kind of one: sequential, formatted, of text records
+/// (characters, then CR LF) with no carriage control, shared as openFile shares a file. Those
+/// properties are where the records are written and read, so they are no fields here, and an
+/// open request's keywords are only checked (unit.cpp).
 struct Unit {
   HeapPtr<Unit> next;
   HeapPtr<FileStream> stream;  ///< absent until the file is opened
@@ -32,16 +36,8 @@ struct Unit {
   std::uint32_t recordLength = 0;
   std::uint32_t bufferSize = 0;
   std::int32_t number = 0;
-  std::uint8_t recordType = 0;  ///< always text here; nothing reads it yet
   Action action = Action::kNone;
-  std::uint8_t blank = 0;            ///< blank handling; nothing reads it yet
-  std::uint8_t status = 0;           ///< the open request's status; nothing reads it yet
-  std::uint8_t access = 0;           ///< the open request's access; nothing reads it yet
-  std::uint8_t form = 0;             ///< the open request's form; nothing reads it yet
-  std::uint8_t carriageControl = 0;  ///< nothing reads it yet
-  std::uint8_t share = 0;            ///< sharing; nothing reads it yet
   bool device = false;
-  bool exists = false;  ///< nothing reads it yet
   bool connected = false;
   /// An input unit's records, cut out of its own record buffer and stream buffer; set up
   /// with the unit, so it lives and goes with the buffers it points into.
