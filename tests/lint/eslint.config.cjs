@@ -19,8 +19,9 @@ module.exports = [
   { ignores: ["build/**", ".cache/**", "**/node_modules/**"] },
   js.configs.recommended,
   {
-    // The viewer page's script: modules, bundled into one inline script of the page.
-    files: ["src/view/page/script/*.js"],
+    // Modules: the viewer page's script, bundled into one inline script of its page, and the
+    // host's units, loaded by node as they are and bundled into the web page.
+    files: ["src/view/page/script/*.js", "web/host/*.js"],
     languageOptions: { sourceType: "module", ecmaVersion: 2022, globals: globals.browser },
     rules: strictness,
   },
@@ -31,12 +32,6 @@ module.exports = [
       sourceType: "script", ecmaVersion: 2022,
       globals: { ...globals.browser, MorvaHost: "readonly" },
     },
-    rules: strictness,
-  },
-  {
-    // The host's units: modules, loaded by node as they are and bundled into the page.
-    files: ["web/host/*.js"],
-    languageOptions: { sourceType: "module", ecmaVersion: 2022, globals: globals.browser },
     rules: strictness,
   },
   {
